@@ -1,0 +1,87 @@
+// Errors of the Access file engine.
+//
+// Every failure is a value carrying the number and the description that the
+// data-access interface gives for it, so that a window's run-time error
+// report can show both. Success carries nothing.
+
+#ifndef NUVADRI_JET_STATUS_H_
+#define NUVADRI_JET_STATUS_H_
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace jet {
+
+// Error numbers, as the data-access interface numbers them.
+enum class Code : int {
+  kOk = 0,
+  kNoCurrentRecord = 3021,      // "No current record."
+  kUpdateWithoutEdit = 3020,    // "Update or CancelUpdate without AddNew or Edit."
+  kDuplicateKey = 3022,         // duplicate value in a unique index
+  kFileNotFound = 3024,         // "Could not find file '...'."
+  kIoError = 3043,              // disk or network error
+  kCannotOpen = 3051,           // file in use, read-only or no permission
+  kTableNotFound = 3078,        // "... could not find the input table or query '...'."
+  kFieldTooSmall = 3163,        // text longer than the field
+  kCannotUpdateField = 3164,    // "Field cannot be updated." (AutoNumber)
+  kTypeMismatch = 3421,         // "Data type conversion error."
+  kItemNotFound = 3265,         // "Item not found in this collection." (field position)
+  kNullNotAllowed = 3314,       // required column without a value
+  kZeroLengthNotAllowed = 3315, // zero-length text where not allowed
+  kNotADatabase = 3343,         // "Unrecognized database format '...'."
+  kCorrupt = 3049,              // damaged file
+  kLocked = 3218,               // another writer holds the file
+  kReadOnly = 3027,             // "Cannot update. Database or object is read-only."
+  kObjectClosed = 3420,         // "Object invalid or no longer set."
+  kUnsupported = 3251,          // "Operation is not supported for this type of object."
+  kKeyNotEncodable = 3155,      // a text key the sort order cannot encode
+};
+
+class Status {
+ public:
+  Status() = default;  // success
+  Status(Code code, std::string description) : code_(code), description_(std::move(description)) {}
+
+  static Status Ok() { return Status(); }
+
+  bool ok() const { return code_ == Code::kOk; }
+  Code code() const { return code_; }
+  int number() const { return static_cast<int>(code_); }
+  const std::string& description() const { return description_; }
+
+  // "3021: No current record." style text, for logs and tools.
+  std::string ToString() const;
+
+ private:
+  Code code_ = Code::kOk;
+  std::string description_;
+};
+
+// A value or the error that took its place.
+template <typename T>
+class Result {
+ public:
+  Result(T value) : v_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(Status error) : v_(std::move(error)) {}  // NOLINT: REQUIRES !error.ok()
+
+  bool ok() const { return v_.index() == 0; }
+  // REQUIRES: ok()
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  Status status() const { return ok() ? Status() : std::get<1>(v_); }
+
+ private:
+  std::variant<T, Status> v_;
+};
+
+}  // namespace jet
+
+#endif  // NUVADRI_JET_STATUS_H_
