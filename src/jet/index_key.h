@@ -1,0 +1,74 @@
+// Index keys: the bytes an index entry stores for a row's column values.
+//
+// Keys compare as plain byte strings: an index is in key order when its
+// entries' keys are in memcmp order. A key is the concatenation of one part
+// per index column:
+//
+//   Null            0x00 ascending, 0xFF descending, nothing after it
+//   Yes/No          0x7F then 0x00 (Yes) or 0xFF (No)
+//   Byte            0x7F then the byte
+//   Integer, Long   0x7F then the value big-endian with its sign bit flipped
+//   Currency        0x7F then the 64-bit count of ten-thousandths, likewise
+//   Single, Double,
+//   Date/Time       0x7F then the IEEE bits big-endian: sign bit flipped for
+//                   positive values, every bit inverted for negative ones
+//   Text            0x7F then the sort key of the text (index_key.cc)
+//
+// A descending column inverts every byte of its part (the flag becomes 0x80);
+// a Jet 4 descending text part also ends in one more 0x00 byte.
+
+#ifndef NUVADRI_JET_INDEX_KEY_H_
+#define NUVADRI_JET_INDEX_KEY_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "jet/status.h"
+#include "jet/value.h"
+
+namespace jet {
+
+// Column type bytes, as a table definition stores them, that keys know.
+namespace key_type {
+inline constexpr uint8_t kBool = 0x01;
+inline constexpr uint8_t kByte = 0x02;
+inline constexpr uint8_t kInteger = 0x03;
+inline constexpr uint8_t kLong = 0x04;
+inline constexpr uint8_t kCurrency = 0x05;
+inline constexpr uint8_t kSingle = 0x06;
+inline constexpr uint8_t kDouble = 0x07;
+inline constexpr uint8_t kDateTime = 0x08;
+inline constexpr uint8_t kText = 0x0A;
+}  // namespace key_type
+
+struct KeyColumn {
+  uint8_t type = key_type::kText;  // the column's stored type byte
+  bool ascending = true;
+};
+
+// Appends the key part of one column value to *key.
+//   - value kinds: Null for any column; Bool (or Integer, non-zero is Yes) for
+//     Yes/No; Integer for Byte/Integer/Long (in the column's range); Currency or
+//     Integer for Currency; Number or Integer for Single/Double; Date or Number
+//     for Date/Time; Text for Text.
+//   - text: Jet 4 uses Access's "General" sort order, Jet 3 the order of
+//     Access 97 (text held in Windows-1252). Text holding a character whose
+//     weight is not known, or a mix of characters whose combined key has not
+//     been learned, gives Code::kKeyNotEncodable and leaves *key as it was.
+//   - a value of the wrong kind or out of range gives Code::kTypeMismatch; a
+//     column type that cannot be indexed here gives Code::kUnsupported.
+Status AppendKeyPart(const KeyColumn& column, const Value& value, bool jet4,
+                     std::vector<uint8_t>* key);
+
+// The whole key of a row for an index on columns.
+// REQUIRES: values.size() == columns.size()
+Result<std::vector<uint8_t>> EncodeIndexKey(const std::vector<KeyColumn>& columns,
+                                            const std::vector<Value>& values, bool jet4);
+
+// The ascending key part of a non-null text (flag byte included).
+Result<std::vector<uint8_t>> EncodeTextKey(std::string_view utf8, bool jet4);
+
+}  // namespace jet
+
+#endif  // NUVADRI_JET_INDEX_KEY_H_

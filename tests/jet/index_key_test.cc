@@ -1,0 +1,718 @@
+// Index keys and index walks against files written by Access and by an
+// independent library: every leaf entry's key must be the key we encode for its
+// row, and walking each index must give the row order the file's dump records.
+
+#include "jet/index_key.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "jet/index_node.h"
+#include "jet/page_source.h"
+
+namespace jet {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using nlohmann::json;
+
+std::filesystem::path SharedDir() {
+  if (const char* env = std::getenv("NUVADRI_SHARED")) return env;
+  return NUVADRI_SHARED_DIR;
+}
+
+std::string Hex(const Bytes& b) {
+  std::string s;
+  char buf[4];
+  for (uint8_t x : b) {
+    std::snprintf(buf, sizeof buf, "%02x", x);
+    s += buf;
+  }
+  return s;
+}
+
+// ---- A small independent reader of the parts of a file the tests need ----
+
+class FilePages : public PageSource {
+ public:
+  explicit FilePages(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), {});
+    jet4_ = bytes_.size() > 0x14 && bytes_[0x14] >= 1;
+  }
+  bool loaded() const { return bytes_.size() >= 4096; }
+  Status Read(uint32_t page_no, const uint8_t** data) override {
+    if ((static_cast<uint64_t>(page_no) + 1) * page_size() > bytes_.size()) {
+      return Status(Code::kCorrupt, "page beyond the file");
+    }
+    *data = bytes_.data() + static_cast<size_t>(page_no) * page_size();
+    return Status::Ok();
+  }
+  uint32_t page_size() const override { return jet4_ ? 4096 : 2048; }
+  bool jet4() const override { return jet4_; }
+  const uint8_t* page(uint32_t n) const {
+    return bytes_.data() + static_cast<size_t>(n) * page_size();
+  }
+  uint32_t page_count() const { return static_cast<uint32_t>(bytes_.size() / page_size()); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  bool jet4_ = false;
+};
+
+uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t U32(const uint8_t* p) { return U16(p) | (U16(p + 2) << 16); }
+
+struct TestColumn {
+  std::string name;
+  uint8_t type = 0;
+  uint32_t number = 0;
+  uint32_t fixed_offset = 0;
+  uint32_t length = 0;
+};
+struct TestIndex {
+  std::string name;
+  std::vector<std::pair<uint32_t, bool>> columns;  // column number, ascending
+  uint32_t root = 0;
+};
+struct TestTable {
+  uint32_t tdef_page = 0;
+  uint32_t rows = 0;
+  uint32_t usage_map = 0;
+  std::vector<TestColumn> columns;
+  std::vector<TestIndex> indexes;
+  const TestColumn* Column(uint32_t number) const {
+    for (const TestColumn& c : columns) {
+      if (c.number == number) return &c;
+    }
+    return nullptr;
+  }
+};
+
+std::string Utf16Name(const uint8_t* p, size_t bytes) {
+  std::string s;
+  for (size_t i = 0; i + 1 < bytes; i += 2) s += static_cast<char>(p[i]);  // names here are ASCII
+  return s;
+}
+
+// Reads a table definition (all its pages) the way the format notes lay it out.
+bool ReadTable(const FilePages& f, uint32_t tdef_page, TestTable* t) {
+  const bool j4 = f.jet4();
+  const uint32_t ps = f.page_size();
+  Bytes buf(f.page(tdef_page), f.page(tdef_page) + ps);
+  uint32_t next = U32(buf.data() + 4);
+  for (int guard = 0; next != 0 && guard < 64; ++guard) {
+    if (next >= f.page_count()) return false;
+    const uint8_t* p = f.page(next);
+    buf.insert(buf.end(), p + 8, p + ps);
+    next = U32(p + 4);
+  }
+  const uint8_t* b = buf.data();
+  t->tdef_page = tdef_page;
+  const uint32_t ncols = U16(b + (j4 ? 45 : 25));
+  const uint32_t nidx = U32(b + (j4 ? 47 : 27));
+  const uint32_t nreal = U32(b + (j4 ? 51 : 31));
+  t->rows = U32(b + (j4 ? 16 : 12));
+  t->usage_map = U32(b + (j4 ? 55 : 35));
+  size_t o = (j4 ? 63 : 43) + nreal * (j4 ? 12 : 8);
+  const size_t col_size = j4 ? 25 : 18;
+  if (ncols > 255 || nreal > 64 || nidx > 64) return false;
+  for (uint32_t i = 0; i < ncols; ++i) {
+    if (o + col_size > buf.size()) return false;
+    const uint8_t* c = b + o;
+    TestColumn col;
+    col.type = c[0];
+    col.number = j4 ? U16(c + 5) : c[1];
+    col.fixed_offset = U16(c + (j4 ? 21 : 14));
+    col.length = U16(c + (j4 ? 23 : 16));
+    t->columns.push_back(col);
+    o += col_size;
+  }
+  for (TestColumn& col : t->columns) {
+    const size_t len = j4 ? U16(b + o) : b[o];
+    o += j4 ? 2 : 1;
+    if (o + len > buf.size()) return false;
+    col.name = j4 ? Utf16Name(b + o, len) : std::string(reinterpret_cast<const char*>(b + o), len);
+    o += len;
+  }
+  std::vector<TestIndex> real(nreal);
+  for (uint32_t i = 0; i < nreal; ++i) {
+    if (j4) o += 4;
+    if (o + 39 > buf.size()) return false;
+    for (int k = 0; k < 10; ++k) {
+      const uint32_t num = U16(b + o + 3 * k);
+      if (num != 0xffff) real[i].columns.push_back({num, b[o + 3 * k + 2] == 1});
+    }
+    real[i].root = U32(b + o + 34);
+    o += j4 ? 48 : 39;
+  }
+  std::vector<uint32_t> which;
+  for (uint32_t i = 0; i < nidx; ++i) {
+    if (j4) o += 4;
+    which.push_back(U32(b + o + 4));
+    o += j4 ? 24 : 20;
+  }
+  for (uint32_t i = 0; i < nidx; ++i) {
+    const size_t len = j4 ? U16(b + o) : b[o];
+    o += j4 ? 2 : 1;
+    if (o + len > buf.size() || which[i] >= nreal) return false;
+    TestIndex idx = real[which[i]];
+    idx.name = j4 ? Utf16Name(b + o, len) : std::string(reinterpret_cast<const char*>(b + o), len);
+    o += len;
+    t->indexes.push_back(idx);
+  }
+  return true;
+}
+
+// Row slot bounds on a data page; false for a deleted row.
+bool RowBounds(const FilePages& f, uint32_t page, uint32_t row, uint32_t* start, uint32_t* end,
+               bool* deleted) {
+  const uint8_t* p = f.page(page);
+  const uint32_t count = U16(p + (f.jet4() ? 12 : 8));
+  const uint32_t table = f.jet4() ? 14 : 10;
+  if (row >= count) return false;
+  const uint32_t raw = U16(p + table + 2 * row);
+  *deleted = raw & 0x8000;
+  *start = raw & 0x1fff;
+  *end = row == 0 ? f.page_size() : (U16(p + table + 2 * (row - 1)) & 0x1fff);
+  return *start < *end && *end <= f.page_size();
+}
+
+// Position of each row (page << 8 | row) in stored order: data pages in
+// usage-map order, rows by slot, deleted rows left out.
+std::map<uint32_t, int> StoredPositions(const FilePages& f, const TestTable& t) {
+  std::map<uint32_t, int> pos;
+  uint32_t s, e;
+  bool deleted;
+  if (!RowBounds(f, t.usage_map >> 8, t.usage_map & 0xff, &s, &e, &deleted)) return pos;
+  const uint8_t* map = f.page(t.usage_map >> 8) + s;
+  const uint32_t len = e - s;
+  std::vector<uint32_t> pages;
+  if (map[0] == 0) {
+    const uint32_t first = U32(map + 1);
+    for (uint32_t bit = 0; bit < (len - 5) * 8; ++bit) {
+      if (map[5 + bit / 8] & (1u << (bit % 8))) pages.push_back(first + bit);
+    }
+  } else {
+    const uint32_t per_page = (f.page_size() - 4) * 8;
+    for (uint32_t k = 0; 1 + 4 * k + 4 <= len; ++k) {
+      const uint32_t bitmap = U32(map + 1 + 4 * k);
+      if (bitmap == 0 || bitmap >= f.page_count()) continue;
+      const uint8_t* bp = f.page(bitmap);
+      for (uint32_t bit = 0; bit < per_page; ++bit) {
+        if (bp[4 + bit / 8] & (1u << (bit % 8))) pages.push_back(k * per_page + bit);
+      }
+    }
+  }
+  int n = 0;
+  for (uint32_t page : pages) {
+    if (page >= f.page_count()) continue;
+    const uint8_t* p = f.page(page);
+    if (p[0] != 0x01 || U32(p + 4) != t.tdef_page) continue;
+    const uint32_t count = U16(p + (f.jet4() ? 12 : 8));
+    for (uint32_t r = 0; r < count; ++r) {
+      if (RowBounds(f, page, r, &s, &e, &deleted) && !deleted) pos[page << 8 | r] = n++;
+    }
+  }
+  return pos;
+}
+
+// Exact ten-thousandths of a decimal text such as "-49.9551".
+int64_t ParseCurrency(const std::string& s) {
+  const bool neg = !s.empty() && s[0] == '-';
+  int64_t whole = 0, frac = 0;
+  int digits = 0;
+  bool point = false;
+  for (char c : s) {
+    if (c == '.') {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (!point) {
+        whole = whole * 10 + (c - '0');
+      } else if (digits < 4) {
+        frac = frac * 10 + (c - '0');
+        ++digits;
+      }
+    }
+  }
+  while (digits++ < 4) frac *= 10;
+  const int64_t v = whole * 10000 + frac;
+  return neg ? -v : v;
+}
+
+// The value of column col of a row: fixed-size numbers from the row's own bytes
+// (exact), everything else from the dump.
+Value RowValue(const FilePages& f, uint32_t pointer, const TestColumn& col, const json& dumped) {
+  if (dumped.is_null()) return Value::Null();
+  if (col.type == key_type::kBool) return Value::Bool(dumped.get<bool>());
+  if (col.type == key_type::kText) return Value::Text(dumped.get<std::string>());
+  uint32_t s, e;
+  bool deleted;
+  if (!RowBounds(f, pointer >> 8, pointer & 0xff, &s, &e, &deleted)) return Value::Null();
+  const uint8_t* at = f.page(pointer >> 8) + s + (f.jet4() ? 2 : 1) + col.fixed_offset;
+  int64_t i = 0;
+  uint64_t bits = 0;
+  switch (col.type) {
+    case key_type::kByte:
+      return Value::Integer(at[0]);
+    case key_type::kInteger:
+      return Value::Integer(static_cast<int16_t>(U16(at)));
+    case key_type::kLong:
+      return Value::Integer(static_cast<int32_t>(U32(at)));
+    case key_type::kCurrency:
+      std::memcpy(&i, at, 8);
+      EXPECT_EQ(i, ParseCurrency(dumped.get<std::string>()));
+      return Value::Currency(i);
+    case key_type::kSingle: {
+      float v;
+      std::memcpy(&v, at, 4);
+      return Value::Number(v);
+    }
+    case key_type::kDouble:
+    case key_type::kDateTime: {
+      std::memcpy(&bits, at, 8);
+      double d;
+      std::memcpy(&d, &bits, 8);
+      return col.type == key_type::kDouble ? Value::Number(d) : Value::Date(d);
+    }
+    default:
+      return Value::Null();
+  }
+}
+
+struct FixtureTable {
+  TestTable def;
+  json dump;
+  std::map<uint32_t, int> positions;
+};
+
+// Opens a fixture and matches the dump's tables to table definitions by their
+// column names, index names and index directions.
+class Fixture {
+ public:
+  explicit Fixture(const std::string& relative) {
+    const auto mdb = SharedDir() / "fixtures" / (relative + ".mdb");
+    const auto dump = SharedDir() / "fixtures" / (relative + ".json");
+    if (!std::filesystem::exists(mdb) || !std::filesystem::exists(dump)) return;
+    pages_ = std::make_unique<FilePages>(mdb);
+    std::ifstream in(dump);
+    json all = json::parse(in);
+    std::vector<TestTable> defs;
+    for (uint32_t p = 1; p < pages_->page_count(); ++p) {
+      const uint8_t* pg = pages_->page(p);
+      if (pg[0] != 0x02) continue;
+      TestTable t;
+      if (ReadTable(*pages_, p, &t)) defs.push_back(std::move(t));
+    }
+    for (const json& jt : all["tables"]) {
+      const TestTable* match = nullptr;
+      int matches = 0;
+      for (const TestTable& t : defs) {
+        if (Matches(t, jt)) match = &t, ++matches;
+      }
+      if (matches != 1) continue;
+      FixtureTable ft{*match, jt, StoredPositions(*pages_, *match)};
+      tables_[jt["name"].get<std::string>()] = std::move(ft);
+    }
+  }
+
+  bool ok() const { return pages_ != nullptr && pages_->loaded(); }
+  FilePages& pages() { return *pages_; }
+  const std::map<std::string, FixtureTable>& tables() const { return tables_; }
+
+ private:
+  static bool Matches(const TestTable& t, const json& jt) {
+    if (t.rows != jt["rowCount"].get<uint32_t>()) return false;
+    if (t.columns.size() != jt["columns"].size() || t.indexes.size() != jt["indexes"].size())
+      return false;
+    for (const json& ji : jt["indexes"]) {
+      const TestIndex* idx = nullptr;
+      for (const TestIndex& i : t.indexes) {
+        if (i.name == ji["name"].get<std::string>()) idx = &i;
+      }
+      if (idx == nullptr || idx->columns.size() != ji["columns"].size()) return false;
+      for (size_t k = 0; k < idx->columns.size(); ++k) {
+        const TestColumn* c = t.Column(idx->columns[k].first);
+        if (c == nullptr || c->name != ji["columns"][k]["name"].get<std::string>() ||
+            idx->columns[k].second != ji["columns"][k]["ascending"].get<bool>()) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  std::unique_ptr<FilePages> pages_;
+  std::map<std::string, FixtureTable> tables_;
+};
+
+size_t ColumnPosition(const FixtureTable& t, const std::string& name) {
+  const json& cols = t.dump["columns"];
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (cols[i]["name"].get<std::string>() == name) return i;
+  }
+  return cols.size();
+}
+
+bool Lossy(const json& v) {
+  if (!v.is_string()) return false;
+  const std::string s = v.get<std::string>();
+  return s.find('?') != std::string::npos || s.find("\xEF\xBF\xBD") != std::string::npos;
+}
+
+struct EncodeCounts {
+  int entries = 0;
+  int equal = 0;
+  int refused = 0;
+  int skipped = 0;  // the dump's text lost characters, or a column type keys do not cover
+  std::vector<std::string> mismatches;
+};
+
+// Encodes the key of every leaf entry's row and compares it with the entry.
+EncodeCounts CompareKeys(Fixture& fx, const FixtureTable& t, const TestIndex& idx) {
+  EncodeCounts counts;
+  std::vector<KeyColumn> cols;
+  std::vector<const TestColumn*> defs;
+  std::vector<size_t> dump_pos;
+  for (const auto& [number, asc] : idx.columns) {
+    const TestColumn* c = t.def.Column(number);
+    defs.push_back(c);
+    cols.push_back({c->type, asc});
+    dump_pos.push_back(ColumnPosition(t, c->name));
+  }
+  Status walked = WalkIndex(fx.pages(), idx.root, [&](const IndexEntry& e) {
+    ++counts.entries;
+    const uint32_t pointer = e.row.page << 8 | e.row.row;
+    auto it = t.positions.find(pointer);
+    if (it == t.positions.end()) {
+      counts.mismatches.push_back("row pointer not in the table");
+      return true;
+    }
+    const json& row = t.dump["rows"][it->second];
+    std::vector<Value> values;
+    for (size_t k = 0; k < cols.size(); ++k) {
+      if (Lossy(row[dump_pos[k]]) && !fx.pages().jet4()) {
+        ++counts.skipped;
+        return true;
+      }
+      values.push_back(RowValue(fx.pages(), pointer, *defs[k], row[dump_pos[k]]));
+    }
+    Result<Bytes> key = EncodeIndexKey(cols, values, fx.pages().jet4());
+    if (!key.ok()) {
+      if (key.status().code() == Code::kKeyNotEncodable) {
+        ++counts.refused;
+      } else {
+        ++counts.skipped;
+      }
+      return true;
+    }
+    if (*key == e.key) {
+      ++counts.equal;
+    } else {
+      counts.mismatches.push_back(row.dump() + ": file " + Hex(e.key) + " ours " + Hex(*key));
+    }
+    return true;
+  });
+  EXPECT_TRUE(walked.ok()) << walked.ToString();
+  return counts;
+}
+
+// The order a walk gives, as stored positions.
+std::vector<int> WalkOrder(Fixture& fx, const FixtureTable& t, const TestIndex& idx,
+                           Status* status) {
+  std::vector<int> order;
+  *status = WalkIndex(fx.pages(), idx.root, [&](const IndexEntry& e) {
+    auto it = t.positions.find(e.row.page << 8 | e.row.row);
+    order.push_back(it == t.positions.end() ? -1 : it->second);
+    return true;
+  });
+  return order;
+}
+
+const char* const kAllFixtures[] = {
+    "peer/index-codes-jet4",
+    "access/jet3/testIndexCodesV1997",
+    "access/jet3/compIndexTestV1997",
+    "access/jet3/indexTestV1997",
+    "access/jet3/testV1997",
+    "access/jet3/test2V1997",
+    "access/jet3/delTestV1997",
+    "access/jet3/delColTestV1997",
+    "access/jet3/overflowTestV1997",
+    "access/jet4/bigIndexTestV2000",
+    "access/jet4/compIndexTestV2000",
+    "access/jet4/indexTestV2000",
+    "access/jet4/indexCursorTestV2000",
+    "access/jet4/testIndexPropertiesV2000",
+    "access/jet4/testV2000",
+    "access/jet4/test2V2000",
+    "access/jet4/delTestV2000",
+    "access/jet4/delColTestV2000",
+    "access/jet4/fixedNumericTestV2000",
+    "access/jet4/fixedTextTestV2000",
+    "access/jet4/overflowTestV2000",
+    "access/jet4/testPromotionV2000",
+};
+
+// ---- Walks ----
+
+class IndexWalkOnFixtures : public ::testing::Test {};
+
+TEST_F(IndexWalkOnFixtures, GivesTheDumpedOrderOfEveryIndex) {
+  int indexes = 0, files = 0;
+  for (const char* name : kAllFixtures) {
+    Fixture fx(name);
+    if (!fx.ok()) continue;
+    ++files;
+    EXPECT_FALSE(fx.tables().empty()) << name;
+    for (const auto& [table, t] : fx.tables()) {
+      for (const json& ji : t.dump["indexes"]) {
+        const TestIndex* idx = nullptr;
+        for (const TestIndex& i : t.def.indexes) {
+          if (i.name == ji["name"].get<std::string>()) idx = &i;
+        }
+        ASSERT_NE(idx, nullptr);
+        Status st;
+        std::vector<int> order = WalkOrder(fx, t, *idx, &st);
+        ASSERT_TRUE(st.ok()) << name << " " << table << "." << idx->name << ": " << st.ToString();
+        EXPECT_EQ(order, ji["order"].get<std::vector<int>>())
+            << name << " " << table << "." << idx->name;
+        ++indexes;
+      }
+    }
+  }
+  if (files == 0) GTEST_SKIP() << "fixtures not found under " << SharedDir();
+  EXPECT_GT(indexes, 100);
+  std::printf("walked %d indexes of %d files\n", indexes, files);
+}
+
+TEST_F(IndexWalkOnFixtures, ReachesEveryRowOfAThreeLevelTree) {
+  const auto path = SharedDir() / "fixtures" / "village" / "setting.mdb";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "village fixture not found";
+  FilePages f(path);
+  // Table Desa: 63669 rows; its indexes are three levels deep.
+  int trees = 0;
+  for (uint32_t p = 1; p < f.page_count(); ++p) {
+    TestTable t;
+    if (f.page(p)[0] != 0x02 || !ReadTable(f, p, &t) || t.rows != 63669) continue;
+    for (const TestIndex& idx : t.indexes) {
+      size_t n = 0;
+      Status st = WalkIndex(f, idx.root, [&](const IndexEntry&) { return ++n, true; });
+      ASSERT_TRUE(st.ok()) << st.ToString();
+      EXPECT_EQ(n, 63669u) << idx.name;
+      ++trees;
+    }
+  }
+  EXPECT_GT(trees, 0);
+}
+
+// ---- Keys ----
+
+class IndexKeysOnFixtures : public ::testing::Test {
+ protected:
+  // Checks every index of every matched table in a file; returns totals.
+  EncodeCounts CheckFile(const std::string& name, bool require_all) {
+    EncodeCounts total;
+    Fixture fx(name);
+    if (!fx.ok()) return total;
+    for (const auto& [table, t] : fx.tables()) {
+      for (const TestIndex& idx : t.def.indexes) {
+        EncodeCounts c = CompareKeys(fx, t, idx);
+        total.entries += c.entries;
+        total.equal += c.equal;
+        total.refused += c.refused;
+        total.skipped += c.skipped;
+        for (const std::string& m : c.mismatches) {
+          total.mismatches.push_back(name + " " + table + "." + idx.name + " " + m);
+        }
+        if (require_all) {
+          EXPECT_EQ(c.refused, 0) << table << "." << idx.name;
+          EXPECT_EQ(c.skipped, 0) << table << "." << idx.name;
+        }
+      }
+    }
+    for (size_t i = 0; i < total.mismatches.size() && i < 20; ++i)
+      ADD_FAILURE() << total.mismatches[i];
+    EXPECT_TRUE(total.mismatches.empty()) << total.mismatches.size() << " keys differ";
+    std::printf("%s: %d entries, %d equal, %d refused, %d skipped\n", name.c_str(), total.entries,
+                total.equal, total.refused, total.skipped);
+    return total;
+  }
+};
+
+TEST_F(IndexKeysOnFixtures, EveryJet4KeyEqualsTheStoredKey) {
+  EncodeCounts c = CheckFile("peer/index-codes-jet4", /*require_all=*/true);
+  if (c.entries == 0) GTEST_SKIP() << "fixture not found under " << SharedDir();
+  // Chars: 559 rows in two indexes; Words: 81 rows in nine.
+  EXPECT_GE(c.equal, 559 * 2 + 81 * 9);
+}
+
+TEST_F(IndexKeysOnFixtures, EveryJet3KeyEqualsTheStoredKeyOrIsRefused) {
+  EncodeCounts c = CheckFile("access/jet3/testIndexCodesV1997", /*require_all=*/false);
+  if (c.entries == 0) GTEST_SKIP() << "fixture not found under " << SharedDir();
+  EXPECT_GT(c.equal, 1500);
+  EXPECT_LT(c.refused, c.entries / 20);
+}
+
+TEST_F(IndexKeysOnFixtures, AccessWrittenNumericAndTextKeysMatch) {
+  int entries = 0;
+  for (const char* name : kAllFixtures) {
+    if (std::string(name).find("access/") != 0) continue;
+    entries += CheckFile(name, /*require_all=*/false).entries;
+  }
+  if (entries == 0) GTEST_SKIP() << "fixtures not found under " << SharedDir();
+}
+
+// Sorting the rows by our keys gives the file's index order (ties, equal keys,
+// keep the file's order, which sorts them by row pointer).
+TEST_F(IndexKeysOnFixtures, SortingByOurKeysGivesTheIndexOrder) {
+  Fixture fx("peer/index-codes-jet4");
+  if (!fx.ok()) GTEST_SKIP() << "fixture not found under " << SharedDir();
+  for (const auto& [table, t] : fx.tables()) {
+    for (const json& ji : t.dump["indexes"]) {
+      std::vector<KeyColumn> cols;
+      std::vector<size_t> pos;
+      std::vector<const TestColumn*> defs;
+      for (const json& jc : ji["columns"]) {
+        for (const TestColumn& c : t.def.columns) {
+          if (c.name == jc["name"].get<std::string>()) {
+            cols.push_back({c.type, jc["ascending"].get<bool>()});
+            defs.push_back(&c);
+          }
+        }
+        pos.push_back(ColumnPosition(t, jc["name"].get<std::string>()));
+      }
+      std::vector<std::pair<uint32_t, int>> by_position;  // (pointer, position)
+      for (const auto& [pointer, position] : t.positions)
+        by_position.push_back({pointer, position});
+      std::vector<std::tuple<Bytes, uint32_t, int>> keyed;
+      for (const auto& [pointer, position] : by_position) {
+        std::vector<Value> values;
+        for (size_t k = 0; k < cols.size(); ++k) {
+          values.push_back(
+              RowValue(fx.pages(), pointer, *defs[k], t.dump["rows"][position][pos[k]]));
+        }
+        Result<Bytes> key = EncodeIndexKey(cols, values, true);
+        ASSERT_TRUE(key.ok()) << key.status().ToString();
+        keyed.emplace_back(*key, pointer, position);
+      }
+      std::sort(keyed.begin(), keyed.end());
+      std::vector<int> order;
+      for (const auto& k : keyed) order.push_back(std::get<2>(k));
+      EXPECT_EQ(order, ji["order"].get<std::vector<int>>()) << table << "." << ji["name"];
+    }
+  }
+}
+
+// ---- Encoding rules ----
+
+Bytes Key(std::string_view text, bool jet4 = true) {
+  Result<Bytes> k = EncodeTextKey(text, jet4);
+  EXPECT_TRUE(k.ok()) << text << ": " << k.status().ToString();
+  return k.ok() ? *k : Bytes{};
+}
+
+class TextKeys : public ::testing::Test {};
+
+TEST_F(TextKeys, IgnoreCaseAndTrailingSpacesButNotInnerSpaces) {
+  EXPECT_EQ(Key("Selo"), Key("SELO"));
+  EXPECT_EQ(Key("KABUPATEN BOYOLALI "), Key("kabupaten boyolali"));
+  EXPECT_EQ(Key("  "), Key(""));
+  EXPECT_NE(Key("a b"), Key("ab"));
+  EXPECT_EQ(Key(""), (Bytes{0x7f, 0x01, 0x00}));
+}
+
+TEST_F(TextKeys, AccentsSortAfterTheBareLetters) {
+  EXPECT_LT(Key("resume"), Key("résumé"));
+  EXPECT_LT(Key("résumé"), Key("resumf"));
+  EXPECT_EQ(Key("résumé"), (Bytes{0x7f, 0x69, 0x51, 0x6b, 0x6f, 0x60, 0x51, 0x01, 0x02, 0x0e, 0x02,
+                                  0x02, 0x02, 0x0e, 0x00}));
+  EXPECT_LT(Key("aäa", false), Key("aba", false));
+}
+
+TEST_F(TextKeys, RefusesWhatTheSortOrderCannotEncode) {
+  const std::vector<std::string> refused = {
+      "\xE4\xB8\xAD",       // U+4E2D, beyond the learned range
+      "a\x7F",              // U+007F
+      "a\x01",              // a control character
+      "\xC3",               // broken UTF-8
+      "a-b-c",              // two marks
+      "Jean-Andr\xC3\xA9",  // a mark and an accent
+      "\xC3\x86\xC3\xA9",   // an accent after a two-position letter (Æé)
+  };
+  for (const std::string& text : refused) {
+    Result<Bytes> k = EncodeTextKey(text, true);
+    ASSERT_FALSE(k.ok()) << text;
+    EXPECT_EQ(k.status().code(), Code::kKeyNotEncodable) << text;
+    EXPECT_NE(k.status().description().find("index key"), std::string::npos);
+  }
+  EXPECT_EQ(EncodeTextKey("\xE4\xB8\xAD", false).status().code(), Code::kKeyNotEncodable);
+  EXPECT_EQ(EncodeTextKey("a ", false).status().code(), Code::kKeyNotEncodable);
+  EXPECT_EQ(EncodeTextKey("\xC4\x80", false).status().code(),
+            Code::kKeyNotEncodable);  // Ā not in 1252
+}
+
+TEST_F(TextKeys, RefusalLeavesThePartialKeyUntouched) {
+  std::vector<uint8_t> key = {0x7f, 0x80, 0x00, 0x00, 0x01};
+  Status st = AppendKeyPart({key_type::kText, true}, Value::Text("\xE4\xB8\xAD"), true, &key);
+  EXPECT_EQ(st.code(), Code::kKeyNotEncodable);
+  EXPECT_EQ(key.size(), 5u);
+}
+
+class ValueKeys : public ::testing::Test {};
+
+TEST_F(ValueKeys, NumbersSortByValueInBothDirections) {
+  const std::vector<double> values = {-1e10, -94.43, -1.1, -3.5e-4, 0.0, 3.5e-4, 1.1, 43.32, 7.5e6};
+  for (uint8_t type : {key_type::kDouble, key_type::kSingle, key_type::kDateTime}) {
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+      auto a = EncodeIndexKey({{type, true}}, {Value::Number(values[i])}, true);
+      auto b = EncodeIndexKey({{type, true}}, {Value::Number(values[i + 1])}, true);
+      auto ad = EncodeIndexKey({{type, false}}, {Value::Number(values[i])}, true);
+      auto bd = EncodeIndexKey({{type, false}}, {Value::Number(values[i + 1])}, true);
+      EXPECT_LT(*a, *b) << values[i];
+      EXPECT_GT(*ad, *bd) << values[i];
+    }
+  }
+  auto low = EncodeIndexKey({{key_type::kLong, true}}, {Value::Integer(INT32_MIN)}, true);
+  auto high = EncodeIndexKey({{key_type::kLong, true}}, {Value::Integer(INT32_MAX)}, true);
+  EXPECT_EQ(*low, (Bytes{0x7f, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(*high, (Bytes{0x7f, 0xff, 0xff, 0xff, 0xff}));
+  auto money = EncodeIndexKey({{key_type::kCurrency, false}}, {Value::Currency(-1)}, true);
+  EXPECT_EQ(*money, (Bytes{0x80, 0x80, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(ValueKeys, NullSortsFirstAscendingAndLastDescending) {
+  auto asc = EncodeIndexKey({{key_type::kLong, true}, {key_type::kText, true}},
+                            {Value::Null(), Value::Null()}, true);
+  auto desc = EncodeIndexKey({{key_type::kLong, false}}, {Value::Null()}, true);
+  EXPECT_EQ(*asc, (Bytes{0x00, 0x00}));
+  EXPECT_EQ(*desc, (Bytes{0xff}));
+  auto yes = EncodeIndexKey({{key_type::kBool, true}}, {Value::Bool(true)}, false);
+  EXPECT_EQ(*yes, (Bytes{0x7f, 0x00}));
+}
+
+TEST_F(ValueKeys, RejectsValuesOutsideTheColumn) {
+  EXPECT_EQ(EncodeIndexKey({{key_type::kByte, true}}, {Value::Integer(256)}, true).status().code(),
+            Code::kTypeMismatch);
+  EXPECT_EQ(
+      EncodeIndexKey({{key_type::kInteger, true}}, {Value::Integer(40000)}, true).status().code(),
+      Code::kTypeMismatch);
+  EXPECT_EQ(EncodeIndexKey({{key_type::kLong, true}}, {Value::Text("1")}, true).status().code(),
+            Code::kTypeMismatch);
+  EXPECT_EQ(EncodeIndexKey({{0x0F, true}}, {Value::Text("{x}")}, true).status().code(),
+            Code::kUnsupported);
+}
+
+}  // namespace
+}  // namespace jet
