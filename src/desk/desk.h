@@ -25,8 +25,8 @@ struct Date {
 };
 
 struct Message {
-  std::string text;
-  std::string title;  // empty: the program title is shown
+  std::string text{};
+  std::string title{};  // empty: the program title is shown
   Icon icon = Icon::kNone;
   Buttons buttons = Buttons::kOk;
   friend bool operator==(const Message&, const Message&) = default;

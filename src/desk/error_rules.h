@@ -14,6 +14,8 @@
 #ifndef NUVADRI_DESK_ERROR_RULES_H_
 #define NUVADRI_DESK_ERROR_RULES_H_
 
+#include <type_traits>
+
 #include "desk/desk.h"
 #include "jet/database.h"
 #include "jet/status.h"
@@ -25,8 +27,11 @@ class ErrorRule {
   virtual ~ErrorRule() = default;
   // True when the step succeeded. False means: skip what depends on it
   // (lenient), or return from the handler at once (strict: the program has
-  // been ended).
+  // been ended, and every later step answers false too).
   virtual bool Ok(const jet::Status& status) = 0;
+  // True once a failure has ended the program (strict rule only): the
+  // handler returns without another step.
+  virtual bool halted() const { return false; }
 };
 
 class Lenient : public ErrorRule {
@@ -39,6 +44,7 @@ class Strict : public ErrorRule {
   explicit Strict(Desk& desk) : desk_(desk) {}
   bool Ok(const jet::Status& status) override;
   bool failed() const { return failed_; }
+  bool halted() const override { return failed_; }
 
  private:
   Desk& desk_;
@@ -46,18 +52,33 @@ class Strict : public ErrorRule {
 };
 
 // Walks rs from its first row to its end, calling visit on each row, under
-// rule. The walk ends at the first move that fails, so it always ends.
-// Returns false when the strict rule ended the program.
-template <typename Visit>
-bool WalkToEnd(jet::RecordSet& rs, ErrorRule& rule, Visit visit) {
+// rule. The walk ends at the first move that fails, so it always ends, even
+// when the lenient rule would skip the failing end test forever. visit may
+// return bool: false ends the walk after that row. Returns false when the
+// strict rule ended the program, so the handler must return at once.
+//
+// Cursor is jet::RecordSet in the programs; any type with Status MoveFirst(),
+// Status MoveNext() and bool at_end() will do.
+template <typename Cursor, typename Visit>
+bool WalkToEnd(Cursor& rs, ErrorRule& rule, Visit visit) {
   jet::Status first = rs.MoveFirst();
+  // MoveFirst on an empty table fails and leaves the cursor at end: that is
+  // simply nothing to walk.
   if (!first.ok() && !rs.at_end()) {
-    if (!rule.Ok(first)) return false;
+    rule.Ok(first);
+    return !rule.halted();
   }
   while (!rs.at_end()) {
-    visit();
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit&>, bool>) {
+      if (!visit()) return true;
+    } else {
+      visit();
+    }
     jet::Status next = rs.MoveNext();
-    if (!next.ok()) return rule.Ok(next);
+    if (!next.ok()) {
+      rule.Ok(next);
+      return !rule.halted();
+    }
   }
   return true;
 }

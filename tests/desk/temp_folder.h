@@ -1,0 +1,55 @@
+// A fresh folder for one test, removed with everything in it afterwards.
+
+#ifndef NUVADRI_TESTS_DESK_TEMP_FOLDER_H_
+#define NUVADRI_TESTS_DESK_TEMP_FOLDER_H_
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <system_error>
+
+namespace nuvadri_test {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device seed;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "nuvadri-";
+    if (test != nullptr) name += std::string(test->test_suite_name()) + "-" + test->name() + "-";
+    name += std::to_string(seed());
+    path_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace nuvadri_test
+
+#endif  // NUVADRI_TESTS_DESK_TEMP_FOLDER_H_
