@@ -39,6 +39,7 @@
 
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -990,6 +991,29 @@ Status AppendValue(uint8_t type, const Value& v, bool jet4, std::vector<uint8_t>
       }
       return AppendJet3Text(text, key);
     }
+    case key_type::kGuid: {
+      // Binary keys run in segments of 8 bytes, each followed by 0x09 when more
+      // follow or by its length when it is the last (seen in Table13 of
+      // testIndexCodesV1997.mdb).
+      if (v.kind() != K::kText) return Mismatch("Replication ID key");
+      std::vector<uint8_t> bytes;
+      const std::string& s = v.as_text();
+      for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '{' || s[i] == '}' || s[i] == '-') continue;
+        if (i + 1 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(s[i + 1]))) {
+          return Mismatch("Replication ID key");
+        }
+        bytes.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+        ++i;
+      }
+      if (bytes.size() != 16) return Mismatch("Replication ID key");
+      key->insert(key->end(), bytes.begin(), bytes.begin() + 8);
+      key->push_back(0x09);
+      key->insert(key->end(), bytes.begin() + 8, bytes.end());
+      key->push_back(0x08);
+      return Status::Ok();
+    }
     default:
       return Status(Code::kUnsupported,
                     "Columns of type " + std::to_string(type) + " cannot be index keys here");
@@ -1014,6 +1038,8 @@ Status AppendKeyPart(const KeyColumn& column, const Value& value, bool jet4,
   if (!column.ascending) {
     for (size_t i = start; i < key->size(); ++i) (*key)[i] = static_cast<uint8_t>(~(*key)[i]);
     if (jet4 && column.type == key_type::kText) key->push_back(0x00);
+    // The marker that another segment follows stays as it is.
+    if (column.type == key_type::kGuid) (*key)[start + 1 + 8] = 0x09;
   }
   return Status::Ok();
 }

@@ -13,9 +13,12 @@
 //   Date/Time       0x7F then the IEEE bits big-endian: sign bit flipped for
 //                   positive values, every bit inverted for negative ones
 //   Text            0x7F then the sort key of the text (index_key.cc)
+//   Replication ID  0x7F then the 16 bytes in the order "{...}" writes them,
+//                   as 8 bytes, 0x09, 8 bytes, 0x08
 //
 // A descending column inverts every byte of its part (the flag becomes 0x80);
-// a Jet 4 descending text part also ends in one more 0x00 byte.
+// a Jet 4 descending text part also ends in one more 0x00 byte, and a
+// descending Replication ID keeps its 0x09.
 
 #ifndef NUVADRI_JET_INDEX_KEY_H_
 #define NUVADRI_JET_INDEX_KEY_H_
@@ -40,6 +43,7 @@ inline constexpr uint8_t kSingle = 0x06;
 inline constexpr uint8_t kDouble = 0x07;
 inline constexpr uint8_t kDateTime = 0x08;
 inline constexpr uint8_t kText = 0x0A;
+inline constexpr uint8_t kGuid = 0x0F;
 }  // namespace key_type
 
 struct KeyColumn {
@@ -51,7 +55,8 @@ struct KeyColumn {
 //   - value kinds: Null for any column; Bool (or Integer, non-zero is Yes) for
 //     Yes/No; Integer for Byte/Integer/Long (in the column's range); Currency or
 //     Integer for Currency; Number or Integer for Single/Double; Date or Number
-//     for Date/Time; Text for Text.
+//     for Date/Time; Text for Text; Text "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
+//     for Replication ID.
 //   - text: Jet 4 uses Access's "General" sort order, Jet 3 the order of
 //     Access 97 (text held in Windows-1252). Text holding a character whose
 //     weight is not known, or a mix of characters whose combined key has not

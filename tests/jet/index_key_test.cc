@@ -85,6 +85,8 @@ struct TestIndex {
   std::string name;
   std::vector<std::pair<uint32_t, bool>> columns;  // column number, ascending
   uint32_t root = 0;
+  bool unique = false;
+  bool ignore_nulls = false;  // rows whose key columns are all Null have no entry
 };
 struct TestTable {
   uint32_t tdef_page = 0;
@@ -155,6 +157,9 @@ bool ReadTable(const FilePages& f, uint32_t tdef_page, TestTable* t) {
       if (num != 0xffff) real[i].columns.push_back({num, b[o + 3 * k + 2] == 1});
     }
     real[i].root = U32(b + o + 34);
+    const uint8_t flags = b[o + (j4 ? 42 : 38)];
+    real[i].unique = flags & 0x01;
+    real[i].ignore_nulls = flags & 0x02;
     o += j4 ? 48 : 39;
   }
   std::vector<uint32_t> which;
@@ -256,7 +261,8 @@ int64_t ParseCurrency(const std::string& s) {
 Value RowValue(const FilePages& f, uint32_t pointer, const TestColumn& col, const json& dumped) {
   if (dumped.is_null()) return Value::Null();
   if (col.type == key_type::kBool) return Value::Bool(dumped.get<bool>());
-  if (col.type == key_type::kText) return Value::Text(dumped.get<std::string>());
+  if (col.type == key_type::kText || col.type == key_type::kGuid)
+    return Value::Text(dumped.get<std::string>());
   uint32_t s, e;
   bool deleted;
   if (!RowBounds(f, pointer >> 8, pointer & 0xff, &s, &e, &deleted)) return Value::Null();
@@ -287,7 +293,7 @@ Value RowValue(const FilePages& f, uint32_t pointer, const TestColumn& col, cons
       return col.type == key_type::kDouble ? Value::Number(d) : Value::Date(d);
     }
     default:
-      return Value::Null();
+      return Value::Binary({});  // keys do not cover the type: counted as skipped
   }
 }
 
@@ -336,12 +342,29 @@ class Fixture {
     if (t.rows != jt["rowCount"].get<uint32_t>()) return false;
     if (t.columns.size() != jt["columns"].size() || t.indexes.size() != jt["indexes"].size())
       return false;
+    static const std::map<std::string, uint8_t> kTypes = {
+        {"BOOLEAN", 0x01}, {"BYTE", 0x02},   {"INT", 0x03},    {"LONG", 0x04},
+        {"MONEY", 0x05},   {"FLOAT", 0x06},  {"DOUBLE", 0x07}, {"SHORT_DATE_TIME", 0x08},
+        {"BINARY", 0x09},  {"TEXT", 0x0A},   {"OLE", 0x0B},    {"MEMO", 0x0C},
+        {"GUID", 0x0F},    {"NUMERIC", 0x10}};
+    for (const json& jc : jt["columns"]) {
+      auto type = kTypes.find(jc["type"].get<std::string>());
+      bool found = false;
+      for (const TestColumn& c : t.columns) {
+        found = found || (c.name == jc["name"].get<std::string>() && type != kTypes.end() &&
+                          type->second == c.type);
+      }
+      if (!found) return false;
+    }
     for (const json& ji : jt["indexes"]) {
       const TestIndex* idx = nullptr;
       for (const TestIndex& i : t.indexes) {
         if (i.name == ji["name"].get<std::string>()) idx = &i;
       }
-      if (idx == nullptr || idx->columns.size() != ji["columns"].size()) return false;
+      if (idx == nullptr || idx->columns.size() != ji["columns"].size() ||
+          idx->unique != ji["unique"].get<bool>()) {
+        return false;
+      }
       for (size_t k = 0; k < idx->columns.size(); ++k) {
         const TestColumn* c = t.Column(idx->columns[k].first);
         if (c == nullptr || c->name != ji["columns"][k]["name"].get<std::string>() ||
@@ -486,8 +509,17 @@ TEST_F(IndexWalkOnFixtures, GivesTheDumpedOrderOfEveryIndex) {
         Status st;
         std::vector<int> order = WalkOrder(fx, t, *idx, &st);
         ASSERT_TRUE(st.ok()) << name << " " << table << "." << idx->name << ": " << st.ToString();
-        EXPECT_EQ(order, ji["order"].get<std::vector<int>>())
-            << name << " " << table << "." << idx->name;
+        std::vector<int> expected;
+        for (int position : ji["order"].get<std::vector<int>>()) {
+          bool all_null = true;
+          for (const auto& [number, asc] : idx->columns) {
+            all_null =
+                all_null &&
+                t.dump["rows"][position][ColumnPosition(t, t.def.Column(number)->name)].is_null();
+          }
+          if (!(idx->ignore_nulls && all_null)) expected.push_back(position);
+        }
+        EXPECT_EQ(order, expected) << name << " " << table << "." << idx->name;
         ++indexes;
       }
     }
