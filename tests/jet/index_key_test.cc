@@ -742,7 +742,9 @@ TEST_F(ValueKeys, RejectsValuesOutsideTheColumn) {
       Code::kTypeMismatch);
   EXPECT_EQ(EncodeIndexKey({{key_type::kLong, true}}, {Value::Text("1")}, true).status().code(),
             Code::kTypeMismatch);
-  EXPECT_EQ(EncodeIndexKey({{0x0F, true}}, {Value::Text("{x}")}, true).status().code(),
+  EXPECT_EQ(EncodeIndexKey({{key_type::kGuid, true}}, {Value::Text("{x}")}, true).status().code(),
+            Code::kTypeMismatch);
+  EXPECT_EQ(EncodeIndexKey({{0x0C, true}}, {Value::Text("memo")}, true).status().code(),
             Code::kUnsupported);
 }
 
