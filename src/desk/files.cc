@@ -1,3 +1,7 @@
+#ifdef _WIN32
+#define _CRT_SECURE_NO_WARNINGS  // _wfopen and friends are what is wanted here
+#endif
+
 #include "desk/files.h"
 
 #include <array>

@@ -45,7 +45,9 @@ bool ScriptedDesk::StartProgram(const std::string& path) {
 bool ScriptedDesk::FileExists(const std::string& path) { return FileExistsOnDisk(path); }
 
 bool ScriptedDesk::CopyFile(const std::string& from, const std::string& to) {
-  return CopyFileOnDisk(from, to);
+  bool ok = CopyFileOnDisk(from, to);
+  if (ok) copied_.push_back({from, to});
+  return ok;
 }
 
 bool ScriptedDesk::DeleteFile(const std::string& path) {

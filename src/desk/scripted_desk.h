@@ -37,10 +37,18 @@ class ScriptedDesk : public Desk {
   };
   const std::vector<Message>& messages() const { return messages_; }
   const std::vector<RunTimeErrorReport>& run_time_errors() const { return errors_; }
+  // Every StartProgram call, whether the program started or not.
   const std::vector<std::string>& started() const { return started_; }
   bool ended() const { return end_count_ > 0; }
   int end_count() const { return end_count_; }
+  // Deletions and copies that succeeded.
   const std::vector<std::string>& deleted() const { return deleted_; }
+  struct Copy {
+    std::string from;
+    std::string to;
+    friend bool operator==(const Copy&, const Copy&) = default;
+  };
+  const std::vector<Copy>& copied() const { return copied_; }
 
   // --- Desk ---------------------------------------------------------------
   Button MessageBox(const Message& message) override;
@@ -67,6 +75,7 @@ class ScriptedDesk : public Desk {
   std::vector<RunTimeErrorReport> errors_;
   std::vector<std::string> started_;
   std::vector<std::string> deleted_;
+  std::vector<Copy> copied_;
   int end_count_ = 0;
 };
 

@@ -89,6 +89,15 @@ TEST_F(ScriptedDeskPrograms, RecordsOnlyDeletionsThatHappened) {
   EXPECT_EQ(desk_.deleted(), (std::vector<std::string>{folder_ / "Tovalek.exe"}));
 }
 
+TEST_F(ScriptedDeskPrograms, RecordsOnlyCopiesThatHappened) {
+  WriteFile(folder_ / "Gromvale.dll", "backup");
+  EXPECT_FALSE(desk_.CopyFile(folder_ / "missing.dll", folder_ / "Pendpid.mdb"));
+  EXPECT_TRUE(desk_.CopyFile(folder_ / "Gromvale.dll", folder_ / "Pendpid.mdb"));
+  EXPECT_EQ(desk_.copied(),
+            (std::vector<ScriptedDesk::Copy>{{folder_ / "Gromvale.dll", folder_ / "Pendpid.mdb"}}));
+  EXPECT_EQ(nuvadri_test::ReadFile(folder_.path() / "Pendpid.mdb"), "backup");
+}
+
 #ifndef _WIN32
 TEST_F(ScriptedDeskPrograms, FindsSystemPathsBelowItsDriveCRoot) {
   desk_.set_system_root(folder_.str());
