@@ -54,11 +54,14 @@ class Strict : public ErrorRule {
 // Walks rs from its first row to its end, calling visit on each row, under
 // rule. The walk ends at the first move that fails, so it always ends, even
 // when the lenient rule would skip the failing end test forever. visit may
-// return bool: false ends the walk after that row. Returns false when the
-// strict rule ended the program, so the handler must return at once.
+// return Walk::kStop to end the walk after that row (any other return value
+// is ignored). Returns false when the strict rule ended the program, so the
+// handler must return at once.
 //
 // Cursor is jet::RecordSet in the programs; any type with Status MoveFirst(),
 // Status MoveNext() and bool at_end() will do.
+enum class Walk { kGoOn, kStop };
+
 template <typename Cursor, typename Visit>
 bool WalkToEnd(Cursor& rs, ErrorRule& rule, Visit visit) {
   jet::Status first = rs.MoveFirst();
@@ -69,8 +72,8 @@ bool WalkToEnd(Cursor& rs, ErrorRule& rule, Visit visit) {
     return !rule.halted();
   }
   while (!rs.at_end()) {
-    if constexpr (std::is_same_v<std::invoke_result_t<Visit&>, bool>) {
-      if (!visit()) return true;
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit&>, Walk>) {
+      if (visit() == Walk::kStop) return true;
     } else {
       visit();
     }

@@ -131,15 +131,26 @@ TEST_F(WalkToEndTest, StrictWalkReportsTheFailingMoveAndStopsTheHandler) {
   EXPECT_EQ(desk_.end_count(), 1);
 }
 
-TEST_F(WalkToEndTest, VisitReturningFalseStopsAfterThatRow) {
+TEST_F(WalkToEndTest, VisitAskingToStopEndsTheWalkAfterThatRow) {
   FakeCursor cursor{.rows = 5};
   std::vector<int> seen;
   EXPECT_TRUE(WalkToEnd(cursor, strict_, [&] {
     seen.push_back(cursor.row);
-    return cursor.row < 2;
+    return cursor.row < 2 ? Walk::kGoOn : Walk::kStop;
   }));
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(cursor.moves, 3);  // no move after the last visit
+}
+
+TEST_F(WalkToEndTest, OtherResultsOfVisitDoNotStopTheWalk) {
+  // A lenient step written as "return rule.Ok(...)" must not end the walk.
+  FakeCursor cursor;
+  int visits = 0;
+  EXPECT_TRUE(WalkToEnd(cursor, lenient_, [&] {
+    ++visits;
+    return lenient_.Ok(kLockedFile);
+  }));
+  EXPECT_EQ(visits, 3);
 }
 
 }  // namespace
