@@ -29,10 +29,11 @@
 //   intermediate:  key bytes | data page (u24 BE) | row (u8) | child (u32 BE)
 //
 // Each entry after the first leaves out its first P bytes, which are the first
-// P bytes of the page's first entry (P is the prefix all keys on the page
-// share). An intermediate entry carries the last entry of its child's subtree;
-// the tail child comes after all entries and has no entry of its own. Leaves
-// (and the intermediate pages of one level) are chained by previous/next.
+// P bytes of the page's first entry. P is at most the prefix all keys on the
+// page share, but Access often writes pages with P = 0 whose keys share bytes
+// (indexTestV2000.mdb), so P is read and kept per page. An intermediate entry carries the last
+// entry of its child's subtree; the tail child comes after all entries and has no entry of its own.
+// Leaves (and the intermediate pages of one level) are chained by previous/next.
 //
 // Seen in fixtures/access/jet4/compIndexTestV2000.mdb (page 32: P = 3),
 // jet3/testIndexCodesV1997.mdb (P = 4 on leaves, flags 1 on intermediate
@@ -72,19 +73,19 @@ uint32_t PointerSize(uint8_t type) {
   return type == kIndexLeafPage ? kLeafPointerSize : kIntermediatePointerSize;
 }
 
-size_t SharedPrefix(const IndexPage& page, size_t limit) {
-  if (page.entries.size() < 2) return 0;
-  const std::vector<uint8_t>& first = page.entries.front().key;
-  size_t n = std::min(first.size(), limit);
-  for (const IndexEntry& e : page.entries) {
-    size_t i = 0;
-    while (i < n && i < e.key.size() && e.key[i] == first[i]) ++i;
-    n = i;
+// An entry's bytes as they stand on the page, before prefix compression.
+std::vector<uint8_t> EntryBytes(const IndexEntry& e, uint8_t type) {
+  std::vector<uint8_t> b = e.key;
+  b.push_back(static_cast<uint8_t>(e.row.page >> 16));
+  b.push_back(static_cast<uint8_t>(e.row.page >> 8));
+  b.push_back(static_cast<uint8_t>(e.row.page));
+  b.push_back(e.row.row);
+  if (type == kIndexIntermediatePage) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      b.push_back(static_cast<uint8_t>(e.child >> shift));
   }
-  return n;
+  return b;
 }
-
-size_t PrefixLimit(bool jet4) { return jet4 ? 0xffff : 0xff; }
 
 }  // namespace
 
@@ -107,6 +108,7 @@ Result<IndexPage> DecodeIndexPage(const uint8_t* data, uint32_t page_size, bool 
   page.tail_page = Le32(data + lay.tail_page);
   const uint32_t prefix =
       lay.prefix_count_size == 2 ? Le16(data + lay.prefix_count) : data[lay.prefix_count];
+  page.prefix = prefix;
   page.flags = data[lay.flags];
 
   const uint32_t space = lay.entry_space();
@@ -139,16 +141,27 @@ Result<IndexPage> DecodeIndexPage(const uint8_t* data, uint32_t page_size, bool 
     page.entries.push_back(std::move(e));
     start = end;
   }
-  if (page.entries.empty() && prefix != 0) return Corrupt("prefix on an empty page");
   return page;
 }
 
-size_t EncodedEntriesSize(const IndexPage& page, bool jet4) {
-  const size_t prefix = SharedPrefix(page, PrefixLimit(jet4));
+uint32_t SharedPrefixSize(const IndexPage& page, bool jet4) {
+  if (page.entries.size() < 2) return 0;
+  const std::vector<uint8_t>& first = page.entries.front().key;
+  size_t n = std::min<size_t>(first.size(), jet4 ? 0xffff : 0xff);
+  for (const IndexEntry& e : page.entries) {
+    size_t i = 0;
+    while (i < n && i < e.key.size() && e.key[i] == first[i]) ++i;
+    n = i;
+  }
+  return static_cast<uint32_t>(n);
+}
+
+size_t EncodedEntriesSize(const IndexPage& page) {
   const size_t pointer = PointerSize(page.type);
   size_t total = 0;
   for (size_t i = 0; i < page.entries.size(); ++i) {
-    total += page.entries[i].key.size() + pointer - (i == 0 ? 0 : prefix);
+    const size_t full = page.entries[i].key.size() + pointer;
+    total += full - (i == 0 ? 0 : std::min<size_t>(page.prefix, full));
   }
   return total;
 }
@@ -160,9 +173,22 @@ Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size,
   if (page.type != kIndexLeafPage && page.type != kIndexIntermediatePage) {
     return Status(Code::kUnsupported, "Not an index page type");
   }
-  const size_t used = EncodedEntriesSize(page, jet4);
+  if (page.prefix > (jet4 ? 0xffffu : 0xffu)) return Corrupt("prefix count too large");
+  std::vector<std::vector<uint8_t>> entries;
+  for (const IndexEntry& e : page.entries) {
+    if (e.row.page > 0xffffff) return Corrupt("row page beyond 24 bits");
+    if (e.key.empty()) return Status(Code::kUnsupported, "Index entry without key");
+    entries.push_back(EntryBytes(e, page.type));
+    const std::vector<uint8_t>& head = entries.front();
+    if (head.size() < page.prefix) return Corrupt("prefix longer than the first entry");
+    if (entries.size() > 1 &&
+        (entries.back().size() <= page.prefix ||
+         !std::equal(head.begin(), head.begin() + page.prefix, entries.back().begin()))) {
+      return Corrupt("entries do not share the prefix");
+    }
+  }
+  const size_t used = EncodedEntriesSize(page);
   if (used > lay.entry_space()) return Corrupt("entries do not fit on one page");
-  const size_t prefix = SharedPrefix(page, PrefixLimit(jet4));
 
   out->assign(page_size, 0);
   uint8_t* d = out->data();
@@ -174,29 +200,18 @@ Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size,
   PutLe32(d + lay.next_page, page.next_page);
   PutLe32(d + lay.tail_page, page.tail_page);
   if (lay.prefix_count_size == 2) {
-    PutLe16(d + lay.prefix_count, static_cast<uint32_t>(prefix));
+    PutLe16(d + lay.prefix_count, page.prefix);
   } else {
-    d[lay.prefix_count] = static_cast<uint8_t>(prefix);
+    d[lay.prefix_count] = static_cast<uint8_t>(page.prefix);
   }
   d[lay.flags] = page.flags;
 
   uint8_t* base = d + lay.entries;
   uint32_t at = 0;
-  for (size_t i = 0; i < page.entries.size(); ++i) {
-    const IndexEntry& e = page.entries[i];
-    if (e.row.page > 0xffffff) return Corrupt("row page beyond 24 bits");
-    if (e.key.empty()) return Status(Code::kUnsupported, "Index entry without key");
-    const size_t skip = i == 0 ? 0 : prefix;
-    std::memcpy(base + at, e.key.data() + skip, e.key.size() - skip);
-    at += static_cast<uint32_t>(e.key.size() - skip);
-    base[at++] = static_cast<uint8_t>(e.row.page >> 16);
-    base[at++] = static_cast<uint8_t>(e.row.page >> 8);
-    base[at++] = static_cast<uint8_t>(e.row.page);
-    base[at++] = e.row.row;
-    if (page.type == kIndexIntermediatePage) {
-      for (int shift = 24; shift >= 0; shift -= 8)
-        base[at++] = static_cast<uint8_t>(e.child >> shift);
-    }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t skip = i == 0 ? 0 : page.prefix;
+    std::memcpy(base + at, entries[i].data() + skip, entries[i].size() - skip);
+    at += static_cast<uint32_t>(entries[i].size() - skip);
     d[lay.mask + at / 8] |= static_cast<uint8_t>(1u << (at % 8));
   }
   return Status::Ok();

@@ -66,6 +66,11 @@ struct IndexPage {
   uint32_t next_page = 0;
   uint32_t tail_page = 0;  // intermediate pages: the last child
   uint8_t flags = 0;       // Access writes 1 on intermediate pages
+  // Bytes each entry after the first leaves out, being equal to the first
+  // entry's. Access does not always use the longest possible prefix (pages
+  // with prefix 0 and shared leading bytes are common), so it is kept as read;
+  // a writer sets it, usually to SharedPrefixSize().
+  uint32_t prefix = 0;
   std::vector<IndexEntry> entries;
 
   bool leaf() const { return type == kIndexLeafPage; }
@@ -77,14 +82,23 @@ struct IndexPage {
 // REQUIRES: data holds page_size bytes.
 Result<IndexPage> DecodeIndexPage(const uint8_t* data, uint32_t page_size, bool jet4);
 
-// The number of entry bytes the page's entries take once encoded (after the
-// shared prefix is taken off). A page fits when this is at most
-// IndexPageLayout::For(jet4).entry_space().
-size_t EncodedEntriesSize(const IndexPage& page, bool jet4);
+// The longest prefix all entries' keys share (0 for fewer than two entries),
+// capped at what the page's prefix count can hold.
+uint32_t SharedPrefixSize(const IndexPage& page, bool jet4);
 
-// Encodes page into page_size bytes at *out (resized). The shared prefix is the
-// longest prefix common to all entries' keys. Fails with kCorrupt when the
-// entries do not fit on one page or a row page does not fit in 24 bits.
+// The longest prefix all entries' keys share (0 for fewer than two entries),
+// capped at what the page's prefix count can hold.
+uint32_t SharedPrefixSize(const IndexPage& page, bool jet4);
+
+// The number of entry bytes the page's entries take once encoded with
+// page.prefix. A page fits when this is at most
+// IndexPageLayout::For(jet4).entry_space().
+size_t EncodedEntriesSize(const IndexPage& page);
+
+// Encodes page into page_size bytes at *out (resized); bytes past the entries
+// are zero. Fails when the entries do not fit on one page, a row page does not
+// fit in 24 bits, an entry has no key, or page.prefix is longer than the bytes
+// the entries really share.
 Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size,
                        std::vector<uint8_t>* out);
 
