@@ -1,9 +1,18 @@
-// Morunda.dll: the settings updater, a program despite its name.
+// Morunda.dll: the settings updater, a program despite its name. It shows the
+// terminology dialog; the dialog goes on to the update run, and every way out
+// of either window ends the program through the desk.
 #include <QApplication>
 
+#include "desk/qt/qt_desk.h"
 #include "updater/frm_ubahistilah.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  // Between the dialog closing and the progress window showing no window is
+  // open; the program must not end there.
+  QApplication::setQuitOnLastWindowClosed(false);
+  desk::QtDesk desk("Sulvaro");
+  updater::frm_UbahIstilah dialog(desk);
+  dialog.show();
+  return QApplication::exec();
 }

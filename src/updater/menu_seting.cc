@@ -1,0 +1,145 @@
+#include "updater/menu_seting.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QScreen>
+#include <cmath>
+
+#include "desk/error_rules.h"
+#include "stores/files.h"
+#include "updater/layout.h"
+
+namespace updater {
+
+namespace {
+
+namespace L = seting_layout;
+
+constexpr const char* kInstallationMissing =
+    "Maaf, Instalasi Nuvadri tidak ditemukan.\r\n"
+    "Silahkan Chek ulang\r\n"
+    "- Pastikan yang anda pilih folder Nuvadri\r\n"
+    "- Jika belum terprogram silahkan install dulu Nuvadri";
+constexpr const char* kInstallationTitle = "Kerusakan System";
+constexpr const char* kDone =
+    "Update Nuvadri terbaru telah selesai.\r\n"
+    "Terima kasih anda menggunakan Nuvadri desa";
+constexpr const char* kDoneTitle = "Pemberitahuan";
+
+// While the run holds the event loop, other events (expose, paint) are let
+// through at most this often; user input never is.
+constexpr qint64 kRepaintEveryMs = 40;
+
+QProgressBar* MakeBar(QWidget* parent, const char* name, const Twips& at) {
+  auto* bar = new QProgressBar(parent);
+  bar->setObjectName(name);
+  bar->setGeometry(Px(at.left), Px(at.top), Px(at.width), Px(at.height));
+  bar->setOrientation(Qt::Horizontal);
+  bar->setRange(L::kBarMinimum, L::kBarMaximum);
+  bar->setValue(L::kBarMinimum);
+  bar->setTextVisible(false);
+  return bar;
+}
+
+}  // namespace
+
+Menu_Seting::Menu_Seting(desk::Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
+  setObjectName("Menu_Seting");
+  setWindowTitle(QString::fromUtf8(L::kCaption.data(), L::kCaption.size()));
+  setFixedSize(Px(L::kClientWidth), Px(L::kClientHeight));
+  pbar2 = MakeBar(this, "pbar2", L::kPbar2);
+  Pbar1 = MakeBar(this, "Pbar1", L::kPbar1);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+bool Menu_Seting::event(QEvent* e) {
+  bool handled = QWidget::event(e);
+  if (e->type() == QEvent::WindowActivate) Form_Activate();
+  return handled;
+}
+
+void Menu_Seting::closeEvent(QCloseEvent* e) {
+  if (closing_by_run_) {
+    e->accept();
+  } else {
+    e->ignore();
+  }
+}
+
+void Menu_Seting::Form_Activate() {
+  if (ran_) return;
+  ran_ = true;
+  Proses();
+}
+
+void Menu_Seting::Proses() {
+  const std::string folder = desk_.ProgramFolder();
+
+  // 1. Installation check: both files are tested before deciding.
+  bool setting_there = desk_.FileExists(stores::InFolder(folder, stores::kSettingLower));
+  bool settatik_there = desk_.FileExists(stores::InFolder(folder, stores::kSettatikLower));
+  if (!setting_there || !settatik_there) {
+    desk_.MessageBox(
+        {kInstallationMissing, kInstallationTitle, desk::Icon::kCritical, desk::Buttons::kOk});
+    desk_.EndProgram();
+    return;
+  }
+
+  // 2, 3. Open the three databases and the twelve tables, strictly: the
+  // first failure reports the error and ends the program with nothing changed.
+  desk::Strict strict(desk_);
+  std::optional<UpdateFiles> files = OpenUpdateFiles(folder, strict);
+  if (!files) return;
+
+  // 4, 5. From here on a failing step is skipped.
+  desk::Lenient lenient;
+  since_repaint_.start();
+  RefreshAll(*files, lenient, *this);
+
+  // 6. Close Sarokim.dll, Settatik.mdb, Setting.mdb.
+  CloseUpdateFiles(*files);
+
+  // 7. The window goes; the run goes on.
+  CloseWindow();
+
+  // 8. Completion message, also when rows could not be copied.
+  desk_.MessageBox({kDone, kDoneTitle, desk::Icon::kInformation, desk::Buttons::kOk});
+
+  // 9, 10. Hand over to the main application; failures are ignored.
+  const std::string tovalek = stores::InFolder(folder, stores::kTovalek);
+  if (desk_.FileExists(tovalek)) desk_.DeleteFile(tovalek);
+  const std::string pelindra = stores::InFolder(folder, stores::kPelindra);
+  if (desk_.FileExists(pelindra)) desk_.StartProgram(pelindra);
+
+  // 11.
+  desk_.EndProgram();
+}
+
+void Menu_Seting::CloseWindow() {
+  closing_by_run_ = true;
+  close();
+}
+
+void Menu_Seting::SetPbar1(float percent) { Show(Pbar1, Bar::kPbar1, percent); }
+
+void Menu_Seting::SetPbar2(int value) { Show(pbar2, Bar::kPbar2, static_cast<float>(value)); }
+
+void Menu_Seting::Show(QProgressBar* bar, Bar which, float value) {
+  // The bar holds whole steps; a fraction of a percent shows as the step below.
+  bar->setValue(static_cast<int>(std::floor(value)));
+  if (bar_observer_) bar_observer_(which, value);
+  // The run holds the event loop: let the window system paint the bars now
+  // and then, but no input reaches any window.
+  if (!since_repaint_.isValid() || since_repaint_.elapsed() >= kRepaintEveryMs) {
+    bar->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    since_repaint_.restart();
+  }
+}
+
+}  // namespace updater

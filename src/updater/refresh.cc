@@ -1,0 +1,50 @@
+#include "updater/refresh.h"
+
+#include "stores/files.h"
+
+namespace updater {
+
+namespace {
+
+// Index into UpdateFiles::databases.
+enum DatabaseIndex : std::size_t { kSource = 0, kSettatikDb = 1, kSettingDb = 2 };
+
+}  // namespace
+
+std::array<RefreshPair<jet::RecordSet>, stores::kRefreshTables.size()> UpdateFiles::Pairs() {
+  std::array<RefreshPair<jet::RecordSet>, stores::kRefreshTables.size()> pairs{};
+  for (std::size_t k = 0; k < pairs.size() && 2 * k + 1 < tables.size(); ++k) {
+    pairs[k] = {&tables[2 * k], &tables[2 * k + 1]};
+  }
+  return pairs;
+}
+
+std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, desk::ErrorRule& rule) {
+  UpdateFiles files;
+  for (std::string_view literal : {stores::kSarokim, stores::kSettatik, stores::kSetting}) {
+    auto db = jet::Database::Open(stores::InFolder(folder, literal));
+    if (!rule.Ok(db.status())) return std::nullopt;
+    files.databases.push_back(std::move(*db));
+  }
+  for (const stores::RefreshTable& t : stores::kRefreshTables) {
+    auto source = files.databases[kSource].OpenTable(t.table);
+    if (!rule.Ok(source.status())) return std::nullopt;
+    files.tables.push_back(std::move(*source));
+    jet::Database& target_db =
+        files.databases[t.target == stores::Target::kSettatik ? kSettatikDb : kSettingDb];
+    auto target = target_db.OpenTable(t.table);
+    if (!rule.Ok(target.status())) return std::nullopt;
+    files.tables.push_back(std::move(*target));
+  }
+  return files;
+}
+
+void RefreshAll(UpdateFiles& files, desk::ErrorRule& rule, RefreshProgress& progress) {
+  RefreshTables(files.Pairs(), rule, progress);
+}
+
+void CloseUpdateFiles(UpdateFiles& files) {
+  for (jet::Database& db : files.databases) db.Close();
+}
+
+}  // namespace updater

@@ -1,0 +1,165 @@
+// Shared pieces of the updater tests: the village fixture copied into a
+// temporary program folder, whether the engine can read and write yet, and
+// an independent reader (mdbtools' mdb-export) to look at files afterwards.
+
+#ifndef NUVADRI_TESTS_UPDATER_SUPPORT_H_
+#define NUVADRI_TESTS_UPDATER_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desk/temp_folder.h"
+#include "jet/database.h"
+
+namespace updater_test {
+
+namespace fs = std::filesystem;
+
+inline fs::path SharedDir() {
+  if (const char* env = std::getenv("NUVADRI_SHARED"); env != nullptr && *env != '\0') {
+    return env;
+  }
+  return NUVADRI_SHARED_DIR;
+}
+
+inline fs::path VillageDir() { return SharedDir() / "fixtures" / "village"; }
+
+inline bool HaveVillage() { return fs::exists(VillageDir() / "Sarokim.dll"); }
+
+// Copies every file of the village fixture into folder.
+inline void CopyVillage(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(VillageDir())) {
+    if (entry.is_regular_file()) {
+      fs::copy_file(entry.path(), folder / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
+// True once the engine opens and reads an Access file.
+inline bool EngineReads() {
+  auto db = jet::Database::Open((VillageDir() / "Kanterul.dll").string(), jet::OpenMode::kReadOnly);
+  return db.ok() || db.status().code() != jet::Code::kUnsupported;
+}
+
+// True once the engine changes rows (tried on a scratch copy).
+inline bool EngineWrites() {
+  if (!EngineReads()) return false;
+  nuvadri_test::TempFolder scratch;
+  fs::copy_file(VillageDir() / "Kanterul.dll", scratch.path() / "Kanterul.dll");
+  auto db = jet::Database::Open(scratch / "Kanterul.dll");
+  if (!db.ok()) return false;
+  auto rs = db->OpenTable("IsdlmDesa");
+  if (!rs.ok()) return false;
+  jet::Status s = rs->Edit();
+  if (s.code() == jet::Code::kUnsupported) return false;
+  rs->CancelUpdate();
+  return true;
+}
+
+#define SKIP_UNLESS_VILLAGE() \
+  if (!::updater_test::HaveVillage()) GTEST_SKIP() << "village fixture not found"
+#define SKIP_UNLESS_ENGINE_READS() \
+  if (!::updater_test::EngineReads()) GTEST_SKIP() << "the engine cannot read Access files yet"
+#define SKIP_UNLESS_ENGINE_WRITES() \
+  if (!::updater_test::EngineWrites()) GTEST_SKIP() << "the engine cannot write Access files yet"
+
+// A field as mdb-export shows it: nothing for Null.
+using Cell = std::optional<std::string>;
+using Row = std::vector<Cell>;
+
+// Every row of table in file, in stored order, as mdb-export reads it.
+// An empty vector with *ok false when mdb-export failed.
+inline std::vector<Row> ExportTable(const fs::path& file, const std::string& table,
+                                    bool* ok = nullptr) {
+  std::string command = "mdb-export -H '" + file.string() + "' '" + table + "' 2>/dev/null";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe != nullptr) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    int rc = pclose(pipe);
+    if (ok != nullptr) *ok = rc == 0;
+  } else if (ok != nullptr) {
+    *ok = false;
+  }
+  // CSV: quoted text (quotes doubled inside), unquoted numbers, empty for Null.
+  std::vector<Row> rows;
+  Row row;
+  size_t i = 0;
+  while (i < out.size()) {
+    Cell cell;
+    if (out[i] == '"') {
+      std::string text;
+      ++i;
+      while (i < out.size()) {
+        if (out[i] == '"') {
+          if (i + 1 < out.size() && out[i + 1] == '"') {
+            text += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        text += out[i++];
+      }
+      cell = text;
+    } else {
+      std::string text;
+      while (i < out.size() && out[i] != ',' && out[i] != '\n') text += out[i++];
+      if (!text.empty()) cell = text;
+    }
+    row.push_back(cell);
+    if (i < out.size() && out[i] == ',') {
+      ++i;
+    } else {
+      ++i;  // newline or end
+      rows.push_back(std::move(row));
+      row.clear();
+    }
+  }
+  return rows;
+}
+
+// The first n fields of each row.
+inline std::vector<Row> Leading(std::vector<Row> rows, size_t n) {
+  for (Row& r : rows) r.resize(n);
+  return rows;
+}
+
+// The bytes of every file in folder, by name.
+inline std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files[entry.path().filename().string()] = nuvadri_test::ReadFile(entry.path());
+    }
+  }
+  return files;
+}
+
+// Shows w and lets the event loop run until it has been activated (its
+// activation handler has run) or until done() holds.
+template <typename Done>
+void ShowAndActivate(QWidget& w, Done done) {
+  w.show();
+  w.activateWindow();
+  QTest::qWaitFor([&] { return done() || w.isActiveWindow() || !w.isVisible(); }, 3000);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace updater_test
+
+#endif  // NUVADRI_TESTS_UPDATER_SUPPORT_H_
