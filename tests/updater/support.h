@@ -156,7 +156,8 @@ template <typename Done>
 void ShowAndActivate(QWidget& w, Done done) {
   w.show();
   w.activateWindow();
-  QTest::qWaitFor([&] { return done() || w.isActiveWindow() || !w.isVisible(); }, 3000);
+  static_cast<void>(
+      QTest::qWaitFor([&] { return done() || w.isActiveWindow() || !w.isVisible(); }, 3000));
   QCoreApplication::processEvents();
 }
 
