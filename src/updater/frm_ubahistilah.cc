@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <optional>
 #include <string>
 
@@ -131,6 +132,9 @@ void frm_UbahIstilah::BuildControls() {
   setWindowTitle(Q(L::kCaption));
   setWindowIcon(HandPressingKeyIcon());
   setFixedSize(Px(L::kClientWidth), Px(L::kClientHeight));
+  QStringList stand_ins;
+  for (std::string_view name : L::kFontStandIns) stand_ins << Q(name);
+  QFont::insertSubstitutions(Q(L::kFont), stand_ins);
   setFont(Font(L::kLabelPoints, false));
 
   for (const L::Control& c : L::kControls) MakeControl(this, c);

@@ -29,6 +29,10 @@ inline constexpr std::string_view kCaption = "Seting Penyesuaian Istilah";
 inline constexpr int kClientWidth = 6690;
 inline constexpr int kClientHeight = 8775;
 inline constexpr std::string_view kFont = "MS Sans Serif";
+// Where that font is missing, the nearest in width (the usual fallback, a
+// wide sans, would clip the longest heading).
+inline constexpr std::array<std::string_view, 5> kFontStandIns = {
+    "Microsoft Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"};
 
 enum class Kind { kHeading, kLabel, kTextBox, kComboBox, kButton };
 
