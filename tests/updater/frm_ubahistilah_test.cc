@@ -17,6 +17,7 @@
 
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
+#include "updater/menu_seting.h"
 #include "updater/support.h"
 
 namespace updater {
@@ -243,6 +244,93 @@ TEST_F(TerminologyDialogTest, SecondActivationKeepsWhatWasTyped) {
   EXPECT_EQ(Combo("tidus")->count(), items);
 }
 
+// Prepares the terminology database with the engine itself: change sets
+// field position of the first row of table to value; drop deletes every row.
+void SetFirstRowField(const fs::path& file, const char* table, int position,
+                      const jet::Value& value) {
+  auto db = jet::Database::Open(file.string());
+  ASSERT_TRUE(db.ok()) << db.status().ToString();
+  auto rs = db->OpenTable(table);
+  ASSERT_TRUE(rs.ok()) << rs.status().ToString();
+  ASSERT_TRUE(rs->Edit().ok());
+  ASSERT_TRUE(rs->SetField(position, value).ok());
+  ASSERT_TRUE(rs->Update().ok());
+  db->Close();
+}
+
+void DeleteEveryRow(const fs::path& file, const char* table) {
+  auto db = jet::Database::Open(file.string());
+  ASSERT_TRUE(db.ok()) << db.status().ToString();
+  auto rs = db->OpenTable(table);
+  ASSERT_TRUE(rs.ok()) << rs.status().ToString();
+  while (!rs->at_end()) {
+    ASSERT_TRUE(rs->Delete().ok());
+    if (!rs->MoveNext().ok()) break;
+  }
+  db->Close();
+}
+
+TEST_F(TerminologyDialogTest, NullWordsLeaveTheirBoxEmptyAndAddNoItem) {
+  SKIP_UNLESS_ENGINE_WRITES();
+  SetFirstRowField(Kanterul(), "IsdlmDesa", 2, jet::Value());   // village-level term
+  SetFirstRowField(Kanterul(), "IsdlmDesa", 12, jet::Value());  // province leader
+  SetFirstRowField(Kanterul(), "Isdes", 0, jet::Value());       // first known word
+  Activate();
+  EXPECT_EQ(Combo("tides")->currentText(), "") << "not the first list item either";
+  EXPECT_EQ(Box("tpprop")->text(), "");
+  EXPECT_EQ(Box("tiprop")->text(), "Propinsi");
+  ASSERT_EQ(Combo("tides")->count(), 5);
+  EXPECT_EQ(Combo("tides")->itemText(0), "Kelurahan") << "the rows after the Null still count";
+
+  Click("Command1");
+  auto rows = ExportTable(Kanterul(), "IsdlmDesa");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][2], std::optional<std::string>("")) << "empty text, not Null";
+  EXPECT_EQ(rows[0][12], std::optional<std::string>(""));
+}
+
+TEST_F(TerminologyDialogTest, RecordTermOutsideTheListShowsAndIsWrittenBackUnchanged) {
+  SKIP_UNLESS_ENGINE_WRITES();
+  SetFirstRowField(Kanterul(), "IsdlmDesa", 2, jet::Value::Text("Desa Adat"));
+  updater_test::Row want = Record();
+  auto isdes = ExportTable(Kanterul(), "Isdes");
+  Activate();
+  EXPECT_EQ(Combo("tides")->currentText(), "Desa Adat");
+  Click("Command1");
+  EXPECT_EQ(Record(), want);
+  EXPECT_EQ(ExportTable(Kanterul(), "Isdes"), isdes);
+}
+
+TEST_F(TerminologyDialogTest, RecordWithoutRowsLeavesBoxesEmptyAndSimpanEndsWithTheError) {
+  SKIP_UNLESS_ENGINE_WRITES();
+  DeleteEveryRow(Kanterul(), "IsdlmDesa");
+  Activate();
+  for (const auto& [name, position] : kBoxes) EXPECT_TRUE(Box(name)->text().isEmpty()) << name;
+  EXPECT_EQ(Combo("tides")->count(), 6);
+  auto before = Snapshot(folder_.path());
+
+  Click("Command1");
+
+  ASSERT_EQ(desk_.run_time_errors().size(), 1u);
+  EXPECT_EQ(desk_.run_time_errors()[0].number, static_cast<int>(jet::Code::kNoCurrentRecord));
+  EXPECT_TRUE(desk_.ended());
+  EXPECT_EQ(next_windows_, 0);
+  EXPECT_EQ(Snapshot(folder_.path()), before);
+}
+
+TEST_F(TerminologyDialogTest, MissingTablesLeaveListsAndBoxesEmptyAndTheDialogWaits) {
+  SKIP_UNLESS_ENGINE_READS();
+  // A database in place of the terminology database that holds none of its
+  // tables (settatik.mdb stands in): every step needing them is skipped.
+  fs::copy_file(folder_.path() / "settatik.mdb", Kanterul(), fs::copy_options::overwrite_existing);
+  Activate();
+  EXPECT_FALSE(desk_.ended());
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(Combo("tides")->count(), 0);
+  EXPECT_EQ(Combo("tidus")->count(), 0);
+  EXPECT_TRUE(Box("tiprop")->text().isEmpty());
+}
+
 // --- Simpan, Biarkan, close box -----------------------------------------------
 
 TEST_F(TerminologyDialogTest, SimpanWritesAllFifteenAsShownAndNothingElse) {
@@ -307,6 +395,21 @@ TEST_F(TerminologyDialogTest, BiarkanWritesNothingAndGoesOn) {
   EXPECT_EQ(next_windows_, 1);
   EXPECT_TRUE(dialog_->next_window()->isVisible());
   EXPECT_FALSE(desk_.ended());
+}
+
+TEST_F(TerminologyDialogTest, BiarkanOpensTheProgressWindowWhichRunsTheUpdate) {
+  SKIP_UNLESS_ENGINE_WRITES();
+  dialog_->set_next_window([this] { return std::make_unique<Menu_Seting>(desk_); });
+  Activate();
+  Click("Command2");
+  ASSERT_NE(qobject_cast<Menu_Seting*>(dialog_->next_window()), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return desk_.ended(); }, 120000));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(desk_.messages().size(), 1u);
+  EXPECT_EQ(desk_.messages()[0].title, "Pemberitahuan");
+  EXPECT_FALSE(fs::exists(folder_.path() / "Tovalek.exe"));
+  EXPECT_EQ(ExportTable(folder_.path() / "setting.mdb", "Suku"),
+            updater_test::Leading(ExportTable(folder_.path() / "Sarokim.dll", "Suku"), 3));
 }
 
 TEST_F(TerminologyDialogTest, CloseBoxEndsWithoutSavingOrUpdating) {
