@@ -14,5 +14,8 @@ int main(int argc, char** argv) {
   desk::QtDesk desk("Sulvaro");
   updater::frm_UbahIstilah dialog(desk);
   dialog.show();
+  // Ask for the focus: its activation loads the dialog, and a display
+  // without a window manager activates nothing by itself.
+  dialog.activateWindow();
   return QApplication::exec();
 }

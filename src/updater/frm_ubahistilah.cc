@@ -317,6 +317,8 @@ void frm_UbahIstilah::tuTup() {
   Unload();
   next_ = make_next_();
   next_->show();
+  // Its activation starts the run; ask for it where no window manager gives it.
+  next_->activateWindow();
 }
 
 void frm_UbahIstilah::Unload() {
