@@ -22,7 +22,7 @@
 //
 // with one weight byte per character (two for ligatures such as "æ" and "ß")
 // and one accent nibble per character, 2 for none, written up to the last
-// accented character ("aäa": 60 60 60 | 02 60; "aa": 60 60 | 00).
+// accented letter ("aäa": 60 60 60 | 02 60; "aa": 60 60 | 00).
 //
 // The weight tables below were learned from the leaf entries of
 // fixtures/peer/index-codes-jet4.mdb (index Ch of table Chars: the key of each
@@ -30,10 +30,12 @@
 // fixtures/access/jet3/testIndexCodesV1997.mdb (index DataIndex of Table14: the
 // key of "a" + byte + "a" for each byte 0x01..0xFF). The composition rules were
 // checked against the multi-character texts of both files (table Words; Table1,
-// Table11). Mixes those files do not show are refused rather than guessed:
-// a mark together with accents or a second mark, and an accent or mark after a
-// character whose weight spans more than one byte (its count of positions is
-// not known).
+// Table11 and others). In Jet 3, space, hyphen and "ƒ" take no accent position
+// ("-ÁA-Á": 04 24 00). Mixes those files do not show are refused rather than
+// guessed: in Jet 4 a mark together with accents or a second mark; in both an
+// accent or mark after a character other than a plain letter (after a space,
+// digit, punctuation or an expanded letter such as "æ"), since how those count
+// positions is not known.
 
 #include "jet/index_key.h"
 
@@ -718,6 +720,9 @@ constexpr Jet3Char kJet3Chars[] = {
 };
 
 constexpr uint8_t kFlagAscending = 0x7F;
+constexpr uint8_t kJet3FirstLetter = 0x60;  // Jet 3 weight of "a"
+constexpr uint8_t kJet4FirstLetter = 0x4A;  // Jet 4 weight of "a"
+constexpr uint8_t kJet4LastLetter = 0x78;   // Jet 4 weight of "z"
 constexpr uint8_t kNullAscending = 0x00;
 constexpr uint8_t kTextEnd = 0x01;     // Jet 4: ends the inline weights
 constexpr uint8_t kNoAccent = 0x02;    // Jet 4 accent byte, Jet 3 accent nibble
@@ -811,7 +816,7 @@ Jet4Weights SplitJet4(const Jet4Char& c) {
 Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* key) {
   std::vector<uint8_t> weights, accents, marks;
   size_t position = 0;     // inline-weighted characters so far
-  bool uncertain = false;  // a character of several positions came before
+  bool uncertain = false;  // a character of unknown position count came before
   size_t mark_count = 0;
   for (uint32_t cp : text) {
     const Jet4Char* c = FindJet4(cp);
@@ -838,8 +843,13 @@ Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
       accents.insert(accents.end(), w.accents, w.accents + w.accent_size);
     }
     weights.insert(weights.end(), w.inline_weights, w.inline_weights + w.inline_size);
-    if (w.inline_size > 0) ++position;
-    if (w.inline_size > 1 || w.accent_size > 1) uncertain = true;
+    if (w.inline_size == 0) continue;
+    ++position;
+    // Accent and mark positions are seen to count single-weight letters. How
+    // spaces, digits, punctuation and expanded letters count is not known.
+    const bool letter = w.inline_size == 1 && w.inline_weights[0] >= kJet4FirstLetter &&
+                        w.inline_weights[0] <= kJet4LastLetter;
+    if (!letter || w.accent_size > 1) uncertain = true;
   }
   while (!accents.empty() && accents.back() == kNoAccent) accents.pop_back();
 
@@ -864,6 +874,9 @@ uint8_t ToWindows1252(uint32_t cp) {
   for (size_t i = 0; i < kHigh.size(); ++i) {
     if (kHigh[i] != 0 && kHigh[i] == cp) return static_cast<uint8_t>(0x80 + i);
   }
+  // The five bytes Windows-1252 leaves undefined stand for the C1 control of
+  // the same number.
+  if (cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] == 0) return static_cast<uint8_t>(cp);
   return 0;
 }
 
@@ -879,19 +892,25 @@ Status AppendJet3Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
     return NotEncodable("trailing spaces are not supported in Jet 3 keys");
   }
   std::vector<uint8_t> weights;
-  std::vector<uint8_t> nibbles;  // accent nibble per character
+  std::vector<uint8_t> nibbles;  // accent nibble per letter
   bool uncertain = false;
   for (uint32_t cp : text) {
     const uint8_t byte = ToWindows1252(cp);
     const Jet3Char* c = byte == 0 ? nullptr : FindJet3(byte);
-    if (c == nullptr)
+    if (c == nullptr) {
       return NotEncodable("character " + CodeName(cp) + " has no known sort weight");
+    }
     if (c->accent != kNoAccent && uncertain) {
       return NotEncodable("character " + CodeName(cp) + " in this combination is not supported");
     }
     weights.insert(weights.end(), c->weights, c->weights + c->size);
-    nibbles.push_back(c->accent);
-    if (c->size > 1) uncertain = true;
+    if (c->size == 1 && c->weights[0] >= kJet3FirstLetter) {
+      nibbles.push_back(c->accent);  // a letter: it has an accent position
+    } else if (byte != ' ' && byte != '-' && byte != 0x83) {
+      // Space, hyphen and "ƒ" are seen to take no accent position; whether
+      // digits, other symbols and ligatures do is not known.
+      uncertain = true;
+    }
   }
   while (!nibbles.empty() && nibbles.back() == kNoAccent) nibbles.pop_back();
   nibbles.insert(nibbles.begin(), 0);

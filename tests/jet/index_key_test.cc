@@ -79,6 +79,8 @@ struct TestColumn {
   uint8_t type = 0;
   uint32_t number = 0;
   uint32_t fixed_offset = 0;
+  uint32_t var_index = 0;
+  bool fixed = true;
   uint32_t length = 0;
 };
 struct TestIndex {
@@ -138,6 +140,8 @@ bool ReadTable(const FilePages& f, uint32_t tdef_page, TestTable* t) {
     col.number = j4 ? U16(c + 5) : c[1];
     col.fixed_offset = U16(c + (j4 ? 21 : 14));
     col.length = U16(c + (j4 ? 23 : 16));
+    col.var_index = U16(c + (j4 ? 7 : 3));
+    col.fixed = c[j4 ? 15 : 13] & 0x01;
     t->columns.push_back(col);
     o += col_size;
   }
@@ -258,17 +262,129 @@ int64_t ParseCurrency(const std::string& s) {
 
 // The value of column col of a row: fixed-size numbers from the row's own bytes
 // (exact), everything else from the dump.
-Value RowValue(const FilePages& f, uint32_t pointer, const TestColumn& col, const json& dumped) {
-  if (dumped.is_null()) return Value::Null();
-  if (col.type == key_type::kBool) return Value::Bool(dumped.get<bool>());
-  if (col.type == key_type::kText || col.type == key_type::kGuid)
-    return Value::Text(dumped.get<std::string>());
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    *out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out += static_cast<char>(0xC0 | (cp >> 6));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out += static_cast<char>(0xE0 | (cp >> 12));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (cp >> 18));
+    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Jet 4 text: UTF-16LE, or after FF FE single bytes with 00 switching to and
+// from UTF-16LE runs. Jet 3 text: Windows-1252.
+bool DecodeStoredText(const uint8_t* p, size_t n, bool jet4, std::string* out) {
+  out->clear();
+  if (!jet4) {
+    static const uint16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t cp = p[i];
+      // Bytes 1252 leaves undefined stand for the C1 control of that number.
+      if (cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] != 0) cp = kHigh[cp - 0x80];
+      if (cp == 0) return false;
+      AppendUtf8(cp, out);
+    }
+    return true;
+  }
+  std::vector<uint32_t> units;
+  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+    bool single = true;
+    for (size_t i = 2; i < n;) {
+      if (p[i] == 0) {
+        single = !single;
+        ++i;
+      } else if (single) {
+        units.push_back(p[i++]);
+      } else {
+        if (i + 1 >= n) return false;
+        units.push_back(p[i] | (p[i + 1] << 8));
+        i += 2;
+      }
+    }
+  } else {
+    if (n % 2) return false;
+    for (size_t i = 0; i < n; i += 2) units.push_back(p[i] | (p[i + 1] << 8));
+  }
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t cp = units[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units.size()) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+    }
+    AppendUtf8(cp, out);
+  }
+  return true;
+}
+
+// A column's value read from the row's own bytes: null mask, fixed area, or
+// variable area. Types keys do not cover come back as Binary (counted as
+// skipped); undecodable text as Null with *ok false.
+Value RowValueFromFile(const FilePages& f, uint32_t pointer, const TestColumn& col, bool* ok) {
+  *ok = true;
   uint32_t s, e;
   bool deleted;
-  if (!RowBounds(f, pointer >> 8, pointer & 0xff, &s, &e, &deleted)) return Value::Null();
-  const uint8_t* at = f.page(pointer >> 8) + s + (f.jet4() ? 2 : 1) + col.fixed_offset;
+  if (!RowBounds(f, pointer >> 8, pointer & 0xff, &s, &e, &deleted) || deleted) {
+    *ok = false;
+    return Value::Null();
+  }
+  const bool j4 = f.jet4();
+  const uint8_t* row = f.page(pointer >> 8) + s;
+  const uint32_t len = e - s;
+  const uint32_t ncols = j4 ? U16(row) : row[0];
+  const uint32_t nmask = (ncols + 7) / 8;
+  const uint8_t* mask = row + len - nmask;
+  const bool present = mask[col.number / 8] & (1u << (col.number % 8));
+  if (col.type == key_type::kBool) return Value::Bool(present);
+  if (!present) return Value::Null();
+  if (!col.fixed) {
+    if (col.type != key_type::kText) return Value::Binary({});
+    uint32_t var_count, start, end;
+    if (j4) {
+      var_count = U16(row + len - nmask - 2);
+      const uint8_t* table = row + len - nmask - 2;
+      if (col.var_index >= var_count) return Value::Null();
+      start = U16(table - 2 * (col.var_index + 1));
+      end = U16(table - 2 * (col.var_index + 2));
+    } else {
+      if (len > 255) {  // offsets past 255 need the jump table: not read here
+        *ok = false;
+        return Value::Null();
+      }
+      var_count = row[len - nmask - 1];
+      const uint8_t* table = row + len - nmask - 1;
+      if (col.var_index >= var_count) return Value::Null();
+      start = table[-static_cast<int>(col.var_index) - 1];
+      end = table[-static_cast<int>(col.var_index) - 2];
+    }
+    std::string text;
+    if (start > end || end > len || !DecodeStoredText(row + start, end - start, j4, &text)) {
+      *ok = false;
+      return Value::Null();
+    }
+    return Value::Text(text);
+  }
+  const uint8_t* at = row + (j4 ? 2 : 1) + col.fixed_offset;
+  if (col.type == key_type::kText) {
+    std::string text;
+    if (!DecodeStoredText(at, col.length, j4, &text)) *ok = false;
+    return Value::Text(text);
+  }
   int64_t i = 0;
   uint64_t bits = 0;
+  double d = 0;
+  float fl = 0;
+  char guid[40];
   switch (col.type) {
     case key_type::kByte:
       return Value::Integer(at[0]);
@@ -278,23 +394,55 @@ Value RowValue(const FilePages& f, uint32_t pointer, const TestColumn& col, cons
       return Value::Integer(static_cast<int32_t>(U32(at)));
     case key_type::kCurrency:
       std::memcpy(&i, at, 8);
-      EXPECT_EQ(i, ParseCurrency(dumped.get<std::string>()));
       return Value::Currency(i);
-    case key_type::kSingle: {
-      float v;
-      std::memcpy(&v, at, 4);
-      return Value::Number(v);
-    }
+    case key_type::kSingle:
+      std::memcpy(&fl, at, 4);
+      return Value::Number(fl);
     case key_type::kDouble:
-    case key_type::kDateTime: {
+    case key_type::kDateTime:
       std::memcpy(&bits, at, 8);
-      double d;
       std::memcpy(&d, &bits, 8);
       return col.type == key_type::kDouble ? Value::Number(d) : Value::Date(d);
-    }
+    case key_type::kGuid:
+      // Stored as a Windows GUID: the first three groups little-endian.
+      std::snprintf(guid, sizeof guid, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                    U32(at), U16(at + 4), U16(at + 6), at[8], at[9], at[10], at[11], at[12], at[13],
+                    at[14], at[15]);
+      return Value::Text(guid);
     default:
-      return Value::Binary({});  // keys do not cover the type: counted as skipped
+      return Value::Binary({});
   }
+}
+
+bool Lossy(const json& v) {
+  if (!v.is_string()) return false;
+  const std::string s = v.get<std::string>();
+  return s.find('?') != std::string::npos || s.find("\xEF\xBF\xBD") != std::string::npos;
+}
+
+// The value of column col of a row, read from the row; where the dump holds
+// the value faithfully, the two must agree.
+Value RowValue(const FilePages& f, uint32_t pointer, const TestColumn& col, const json& dumped) {
+  bool ok;
+  Value v = RowValueFromFile(f, pointer, col, &ok);
+  if (!ok && dumped.is_string() && !Lossy(dumped)) return Value::Text(dumped.get<std::string>());
+  EXPECT_TRUE(ok) << col.name;
+  EXPECT_EQ(v.is_null(), dumped.is_null()) << col.name;
+  if (dumped.is_boolean()) {
+    EXPECT_EQ(v.as_bool(), dumped.get<bool>());
+  }
+  if (dumped.is_number_integer()) {
+    EXPECT_EQ(v.as_integer(),
+              dumped.get<int64_t>() & (col.type == key_type::kByte ? 0xff : ~int64_t{0}));
+  }
+  if (col.type == key_type::kCurrency && dumped.is_string()) {
+    EXPECT_EQ(v.as_currency(), ParseCurrency(dumped.get<std::string>()));
+  }
+  if (dumped.is_string() && (col.type == key_type::kText || col.type == key_type::kGuid) &&
+      !Lossy(dumped)) {
+    EXPECT_EQ(v.as_text(), dumped.get<std::string>()) << col.name;
+  }
+  return v;
 }
 
 struct FixtureTable {
@@ -388,12 +536,6 @@ size_t ColumnPosition(const FixtureTable& t, const std::string& name) {
   return cols.size();
 }
 
-bool Lossy(const json& v) {
-  if (!v.is_string()) return false;
-  const std::string s = v.get<std::string>();
-  return s.find('?') != std::string::npos || s.find("\xEF\xBF\xBD") != std::string::npos;
-}
-
 struct EncodeCounts {
   int entries = 0;
   int equal = 0;
@@ -425,10 +567,6 @@ EncodeCounts CompareKeys(Fixture& fx, const FixtureTable& t, const TestIndex& id
     const json& row = t.dump["rows"][it->second];
     std::vector<Value> values;
     for (size_t k = 0; k < cols.size(); ++k) {
-      if (Lossy(row[dump_pos[k]]) && !fx.pages().jet4()) {
-        ++counts.skipped;
-        return true;
-      }
       values.push_back(RowValue(fx.pages(), pointer, *defs[k], row[dump_pos[k]]));
     }
     Result<Bytes> key = EncodeIndexKey(cols, values, fx.pages().jet4());
@@ -443,7 +581,9 @@ EncodeCounts CompareKeys(Fixture& fx, const FixtureTable& t, const TestIndex& id
     if (*key == e.key) {
       ++counts.equal;
     } else {
-      counts.mismatches.push_back(row.dump() + ": file " + Hex(e.key) + " ours " + Hex(*key));
+      std::string shown;
+      for (const Value& v : values) shown += "[" + v.ToText() + "]";
+      counts.mismatches.push_back(shown + ": file " + Hex(e.key) + " ours " + Hex(*key));
     }
     return true;
   });
@@ -671,6 +811,8 @@ TEST_F(TextKeys, AccentsSortAfterTheBareLetters) {
   EXPECT_EQ(Key("résumé"), (Bytes{0x7f, 0x69, 0x51, 0x6b, 0x6f, 0x60, 0x51, 0x01, 0x02, 0x0e, 0x02,
                                   0x02, 0x02, 0x0e, 0x00}));
   EXPECT_LT(Key("aäa", false), Key("aba", false));
+  // Jet 3: space and hyphen take no accent position.
+  EXPECT_EQ(Key("- \xC3\x81", false), (Bytes{0x7f, 0x1e, 0x11, 0x60, 0x04, 0x00}));
 }
 
 TEST_F(TextKeys, RefusesWhatTheSortOrderCannotEncode) {
@@ -682,6 +824,8 @@ TEST_F(TextKeys, RefusesWhatTheSortOrderCannotEncode) {
       "a-b-c",              // two marks
       "Jean-Andr\xC3\xA9",  // a mark and an accent
       "\xC3\x86\xC3\xA9",   // an accent after a two-position letter (Æé)
+      "a \xC3\xA9",         // an accent after a space
+      "1-2",                // a mark after a digit
   };
   for (const std::string& text : refused) {
     Result<Bytes> k = EncodeTextKey(text, true);
