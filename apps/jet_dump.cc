@@ -1,7 +1,9 @@
-// jet-dump FILE: prints an Access database as JSON.
+// jet-dump FILE: prints an Access database as JSON (format, tables with their
+// columns, indexes with the rows in index order, and rows in stored order).
 #include <cstdio>
 
 #include "jet/database.h"
+#include "jet/dump.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -13,5 +15,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "jet-dump: %s\n", db.status().ToString().c_str());
     return 1;
   }
+  auto json = jet::DumpJson(db.value());
+  if (!json.ok()) {
+    std::fprintf(stderr, "jet-dump: %s\n", json.status().ToString().c_str());
+    return 1;
+  }
+  std::fwrite(json->data(), 1, json->size(), stdout);
   return 0;
 }

@@ -1,47 +1,526 @@
-// Placeholder until the engine lands: every open fails cleanly.
+// The database and record set: opening a file, its catalog, stored-order
+// scans.
+//
+// Header page (page 0):
+//   +0x00 00 01 00 00 | +0x04 "Standard Jet DB\0" ("Standard ACE DB\0": Access
+//   2007 and later) | +0x14 version: 0 Jet 3, 1 Jet 4, 2+ ACE |
+//   +0x18 a block of 126 (Jet 3) or 128 (Jet 4) bytes stored RC4-encoded with
+//   the key C7 DA 39 6B, holding among others:
+//     +0x3A Jet 3 sort order (uint16) | +0x3C code page (uint16) |
+//     +0x3E database key (uint32, non-zero when pages are encoded) |
+//     +0x6E Jet 4 sort order (uint16)
+
 #include "jet/database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "jet/data_page.h"
+#include "jet/format.h"
+#include "jet/internals.h"
+#include "jet/pager.h"
+#include "jet/table_def.h"
+#include "jet/text.h"
+#include "jet/usage_map.h"
 
 namespace jet {
 
-struct DatabaseState {};
-struct RecordSetState {
-  std::vector<ColumnInfo> columns;
-};
+namespace {
+
+Status Closed() { return Status(Code::kObjectClosed, "Object invalid or no longer set."); }
+Status NoCurrent() { return Status(Code::kNoCurrentRecord, "No current record."); }
+Status Unrecognized(const std::string& path) {
+  return Status(Code::kNotADatabase, "Unrecognized database format '" + path + "'.");
+}
+
+void Rc4(const uint8_t* key, size_t key_size, uint8_t* data, size_t size) {
+  uint8_t s[256];
+  for (int i = 0; i < 256; ++i) s[i] = static_cast<uint8_t>(i);
+  uint8_t j = 0;
+  for (int i = 0; i < 256; ++i) {
+    j = static_cast<uint8_t>(j + s[i] + key[i % key_size]);
+    std::swap(s[i], s[j]);
+  }
+  uint8_t a = 0, b = 0;
+  for (size_t k = 0; k < size; ++k) {
+    a = static_cast<uint8_t>(a + 1);
+    b = static_cast<uint8_t>(b + s[a]);
+    std::swap(s[a], s[b]);
+    data[k] ^= s[static_cast<uint8_t>(s[a] + s[b])];
+  }
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const ColumnDef* FindColumn(const TableDef& def, std::string_view name) {
+  for (const auto& c : def.columns) {
+    if (EqualsNoCase(c.info.name, name)) return &c;
+  }
+  return nullptr;
+}
+
+// Reads the catalog (MSysObjects) into state->catalog.
+Status ReadCatalog(DatabaseState* state) {
+  Result<TableDef> def = ReadTableDef(*state->pager, format::kCatalogPage, state->code_page);
+  if (!def.ok()) return def.status();
+  const ColumnDef* id = FindColumn(*def, "Id");
+  const ColumnDef* parent = FindColumn(*def, "ParentId");
+  const ColumnDef* name = FindColumn(*def, "Name");
+  const ColumnDef* type = FindColumn(*def, "Type");
+  const ColumnDef* flags = FindColumn(*def, "Flags");
+  const ColumnDef* props = FindColumn(*def, "LvProp");
+  if (id == nullptr || name == nullptr || type == nullptr) {
+    return Status(Code::kCorrupt, "The database is damaged: its catalog lacks columns.");
+  }
+  TableScanner scan(state->pager.get(), &def.value());
+  Status s = scan.Start();
+  for (; s.ok() && !scan.at_end(); s = scan.Next()) {
+    Result<const RowView*> row = scan.Row();
+    if (!row.ok()) return row.status();
+    CatalogEntry e;
+    auto int_of = [&](const ColumnDef* c) -> int64_t {
+      if (c == nullptr) return 0;
+      Result<Value> v = DecodeValue(**row, *c, *state->pager, state->code_page);
+      return v.ok() && v->kind() == Value::Kind::kInteger ? v->as_integer() : 0;
+    };
+    e.id = static_cast<int32_t>(int_of(id));
+    e.parent_id = static_cast<int32_t>(int_of(parent));
+    e.type = static_cast<int>(int_of(type)) & 0x7FFF;
+    e.flags = static_cast<int32_t>(int_of(flags));
+    Result<Value> n = DecodeValue(**row, *name, *state->pager, state->code_page);
+    if (!n.ok()) return n.status();
+    if (n->kind() == Value::Kind::kText) e.name = n->as_text();
+    if (e.type != kObjectTable) continue;
+    if (props != nullptr) {
+      Result<Value> p = DecodeValue(**row, *props, *state->pager, state->code_page);
+      if (p.ok() && p->kind() == Value::Kind::kBinary) e.lv_prop = p->as_binary();
+    }
+    e.page = static_cast<uint32_t>(e.id) & 0x00FFFFFF;
+    e.system = (e.flags & kObjectSystemFlags) != 0 ||
+               (e.name.size() >= 4 && EqualsNoCase(e.name.substr(0, 4), "MSys"));
+    state->catalog.push_back(std::move(e));
+  }
+  return s;
+}
+
+}  // namespace
+
+// ---- Column properties (LvProp) ----
+//
+//   "MR2\0" (Jet 4) or "KKD\0" (Jet 3), then blocks:
+//     +0 block size uint32 (with this header) | +4 kind uint16
+//     kind 0x80: property names, each: size uint16 + text
+//     kind 0x00, 0x01: one object's values: name part (size uint32 with
+//       itself, then size uint16 + object name), then entries:
+//       size uint16 (with itself) | ddl flag | data type | name index uint16 |
+//       value size uint16 | value
+void ApplyColumnProperties(const std::vector<uint8_t>& blob, bool jet4, uint16_t code_page,
+                           TableDef* def) {
+  const std::vector<uint8_t>& b = blob;
+  if (b.size() < 4) return;
+  std::vector<std::string> names;
+  size_t off = 4;
+  auto text = [&](size_t at, size_t n) { return DecodeName(b.data() + at, n, jet4, code_page); };
+  while (off + 6 <= b.size()) {
+    uint32_t size = format::Load32(&b[off]);
+    uint16_t kind = format::Load16(&b[off + 4]);
+    if (size < 6 || size > b.size() - off) return;
+    size_t end = off + size, p = off + 6;
+    if (kind == 0x80) {
+      while (p + 2 <= end) {
+        uint16_t n = format::Load16(&b[p]);
+        if (p + 2 + n > end) break;
+        names.push_back(text(p + 2, n));
+        p += 2 + n;
+      }
+    } else if (kind == 0x00 || kind == 0x01 || kind == 0x02) {
+      std::string object;
+      if (p + 4 <= end) {
+        uint32_t name_block = format::Load32(&b[p]);
+        if (name_block >= 4 && p + name_block <= end) {
+          if (name_block > 6) {
+            uint16_t n = format::Load16(&b[p + 4]);
+            if (p + 6 + n <= end) object = text(p + 6, n);
+          }
+          p += name_block;
+        } else {
+          p = end;
+        }
+      }
+      ColumnDef* column = nullptr;
+      for (auto& c : def->columns) {
+        if (!object.empty() && EqualsNoCase(c.info.name, object)) column = &c;
+      }
+      while (p + 8 <= end) {
+        uint16_t entry = format::Load16(&b[p]);
+        if (entry < 8 || p + entry > end) break;
+        uint16_t name_index = format::Load16(&b[p + 4]);
+        uint16_t value_size = format::Load16(&b[p + 6]);
+        if (column != nullptr && name_index < names.size() && value_size >= 1 &&
+            p + 8 + value_size <= end) {
+          bool yes = b[p + 8] != 0;
+          if (EqualsNoCase(names[name_index], "Required")) column->info.required = yes;
+          if (EqualsNoCase(names[name_index], "AllowZeroLength")) {
+            column->info.allow_zero_length = yes;
+          }
+        }
+        p += entry;
+      }
+    }
+    off = end;
+  }
+}
+
+// ---- TableScanner ----
+
+Status TableScanner::Start() {
+  const uint32_t limit = source_->page_size() == 0 ? 0 : 0xFFFFFFu;
+  Result<std::vector<uint32_t>> pages = ReadUsageMap(*source_, def_->used_pages, limit);
+  if (!pages.ok()) return pages.status();
+  pages_ = std::move(pages.value());
+  page_index_ = 0;
+  position_ = 0;
+  at_end_ = false;
+  page_.resize(source_->page_size());
+  slots_ = 0;
+  slot_ = 0;
+  page_no_ = 0;
+  if (!pages_.empty()) {
+    Status s = LoadPage();
+    if (!s.ok()) return s;
+  }
+  return SeekRow();
+}
+
+Status TableScanner::LoadPage() {
+  const uint8_t* d = nullptr;
+  page_no_ = pages_[page_index_];
+  slot_ = 0;
+  slots_ = 0;
+  Status s = source_->Read(page_no_, &d);
+  if (!s.ok()) return s;
+  const format::Layout& L = format::Layout::For(source_->jet4());
+  // Pages the map marks that hold no rows of this table are passed over.
+  if (d[0] != format::kPageData || format::Load32(d + L.data_tdef_page) != def_->page) {
+    return Status::Ok();
+  }
+  std::memcpy(page_.data(), d, page_.size());
+  slots_ = DataPageRowCount(page_.data(), L);
+  return Status::Ok();
+}
+
+Status TableScanner::SeekRow() {
+  const format::Layout& L = format::Layout::For(source_->jet4());
+  row_ready_ = false;
+  while (true) {
+    while (slot_ < slots_) {
+      uint32_t start, end;
+      uint16_t flags;
+      if (!LocateRow(page_.data(), L, slot_, &start, &end, &flags)) {
+        at_end_ = true;
+        return Status(Code::kCorrupt, "The database is damaged: row " + std::to_string(slot_) +
+                                          " of page " + std::to_string(page_no_) +
+                                          " lies outside its page.");
+      }
+      if (flags & format::kRowDeleted) {
+        ++slot_;
+        continue;
+      }
+      if (flags & format::kRowOverflow) {
+        // The row moved; the slot holds where to. Follow a few hops at most.
+        if (end - start < 4)
+          return Status(Code::kCorrupt, "The database is damaged: bad moved row.");
+        uint32_t ptr = format::Load32(page_.data() + start);
+        Status s;
+        for (int hop = 0;; ++hop) {
+          if (hop == 8) return Status(Code::kCorrupt, "The database is damaged: moved row loops.");
+          const uint8_t* d = nullptr;
+          s = source_->Read(format::PointerPage(ptr), &d);
+          if (!s.ok()) return s;
+          uint32_t s2, e2;
+          uint16_t f2;
+          if (format::PointerPage(ptr) == 0 || d[0] != format::kPageData ||
+              !LocateRow(d, L, format::PointerSlot(ptr), &s2, &e2, &f2)) {
+            at_end_ = true;
+            return Status(Code::kCorrupt, "The database is damaged: a moved row is missing.");
+          }
+          if ((f2 & format::kRowOverflow) && !(f2 & format::kRowDeleted) && e2 - s2 >= 4) {
+            ptr = format::Load32(d + s2);
+            continue;
+          }
+          moved_.assign(d + s2, d + e2);
+          break;
+        }
+        row_data_ = moved_.data();
+        row_size_ = static_cast<uint32_t>(moved_.size());
+        return Status::Ok();
+      }
+      row_data_ = page_.data() + start;
+      row_size_ = end - start;
+      return Status::Ok();
+    }
+    ++page_index_;
+    if (page_index_ >= pages_.size()) {
+      at_end_ = true;
+      return Status::Ok();
+    }
+    Status s = LoadPage();
+    if (!s.ok()) {
+      at_end_ = true;
+      return s;
+    }
+  }
+}
+
+Status TableScanner::Next() {
+  if (at_end_) return NoCurrent();
+  ++slot_;
+  ++position_;
+  return SeekRow();
+}
+
+Result<const RowView*> TableScanner::Row() const {
+  if (!row_ready_) {
+    row_bad_ = !row_.Init(row_data_, row_size_, format::Layout::For(source_->jet4()),
+                          def_->var_columns > 0);
+    row_ready_ = true;
+  }
+  if (row_bad_) {
+    return Status(Code::kCorrupt, "The database is damaged: row " + std::to_string(slot_) +
+                                      " of page " + std::to_string(page_no_) + " is malformed.");
+  }
+  return &row_;
+}
+
+// ---- DatabaseState ----
+
+const CatalogEntry* DatabaseState::FindTable(std::string_view name) const {
+  for (const auto& e : catalog) {
+    if (EqualsNoCase(e.name, name)) return &e;
+  }
+  return nullptr;
+}
+
+Result<TableDef> DatabaseState::LoadTable(const CatalogEntry& entry) {
+  Result<TableDef> def = ReadTableDef(*pager, entry.page, code_page);
+  if (!def.ok()) return def;
+  ApplyColumnProperties(entry.lv_prop, jet4, code_page, &def.value());
+  return def;
+}
+
+// ---- Database ----
 
 Database::Database(std::shared_ptr<DatabaseState> state) : state_(std::move(state)) {}
 Database::Database(Database&&) noexcept = default;
-Database& Database::operator=(Database&&) noexcept = default;
-Database::~Database() = default;
+Database& Database::operator=(Database&& other) noexcept {
+  if (this != &other) {
+    Close();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+Database::~Database() { Close(); }
 
-Result<Database> Database::Open(const std::string& path, OpenMode) {
-  return Status(Code::kUnsupported, "Access engine not built yet: '" + path + "'.");
+Result<Database> Database::Open(const std::string& path, OpenMode mode) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
+    }
+    return Status(Code::kCannotOpen, "Could not open file '" + path + "'.");
+  }
+  uint8_t head[format::kMinHeaderBytes];
+  size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (got < sizeof head || std::memcmp(head, format::kHeaderMagic, 4) != 0) {
+    return Unrecognized(path);
+  }
+  const char* id = reinterpret_cast<const char*>(head + format::kHeaderIdOffset);
+  uint8_t version = head[format::kHeaderVersionOffset];
+  if (std::memcmp(id, format::kAceId, format::kHeaderIdSize) == 0 ||
+      (std::memcmp(id, format::kJetId, format::kHeaderIdSize) == 0 &&
+       version > format::kVersionJet4)) {
+    return Status(Code::kUnsupported,
+                  "Unrecognized database format '" + path +
+                      "': files of Access 2007 and later (.accdb, ACE) are not supported.");
+  }
+  if (std::memcmp(id, format::kJetId, format::kHeaderIdSize) != 0) return Unrecognized(path);
+  const bool jet4 = version == format::kVersionJet4;
+  const format::Layout& L = format::Layout::For(jet4);
+  Rc4(format::kHeaderMaskKey, 4, head + format::kHeaderMaskOffset, L.header_mask_size);
+  if (format::Load32(head + format::kHeaderDbKey) != 0) {
+    return Status(Code::kUnsupported,
+                  "Unrecognized database format '" + path + "': the file is encoded.");
+  }
+
+  auto state = std::make_shared<DatabaseState>();
+  state->path = path;
+  state->jet4 = jet4;
+  state->version = version;
+  state->code_page = format::Load16(head + format::kHeaderCodePage);
+  state->sort_order = format::Load16(head + L.header_sort_order);
+  bool read_only = mode == OpenMode::kReadOnly;
+  auto file = FilePageFile::Open(path, L.page_size, read_only);
+  if (!file.ok() && !read_only && file.status().code() == Code::kCannotOpen) {
+    // A file we may not write is opened read-only, as the engine does.
+    read_only = true;
+    file = FilePageFile::Open(path, L.page_size, true);
+  }
+  if (!file.ok()) return file.status();
+  if (file.value()->page_count() <= format::kCatalogPage) return Unrecognized(path);
+  state->mode = read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
+  state->pager = std::make_unique<Pager>(std::move(file.value()), jet4);
+  state->open = true;
+  Status s = ReadCatalog(state.get());
+  if (!s.ok()) {
+    return Status(s.code() == Code::kCorrupt ? Code::kNotADatabase : s.code(),
+                  "Unrecognized database format '" + path + "': " + s.description());
+  }
+  return Database(std::move(state));
 }
-std::vector<std::string> Database::TableNames() const { return {}; }
-Result<RecordSet> Database::OpenTable(std::string_view) {
-  return Status(Code::kObjectClosed, "Object invalid or no longer set.");
+
+std::vector<std::string> Database::TableNames() const {
+  std::vector<std::string> names;
+  if (!is_open()) return names;
+  for (const auto& e : state_->catalog) {
+    if (!e.system) names.push_back(e.name);
+  }
+  return names;
 }
-void Database::Close() { state_.reset(); }
-bool Database::is_open() const { return state_ != nullptr; }
-bool Database::is_jet4() const { return true; }
+
+// ---- RecordSet ----
+
+struct RecordSetState {
+  std::shared_ptr<DatabaseState> db;
+  TableDef def;
+  std::vector<ColumnInfo> columns;
+  std::unique_ptr<TableScanner> scan;
+  bool ok() const { return db != nullptr && db->open; }
+};
+
+Result<RecordSet> Database::OpenTable(std::string_view name) {
+  if (!is_open()) return Closed();
+  const CatalogEntry* entry = state_->FindTable(name);
+  if (entry == nullptr) {
+    return Status(Code::kTableNotFound,
+                  "The Microsoft Jet database engine could not find the "
+                  "input table or query '" +
+                      std::string(name) +
+                      "'. Make sure it exists and that its name is "
+                      "spelled correctly.");
+  }
+  auto rs = std::make_unique<RecordSetState>();
+  rs->db = state_;
+  Result<TableDef> def = state_->LoadTable(*entry);
+  if (!def.ok()) return def.status();
+  rs->def = std::move(def.value());
+  for (const auto& c : rs->def.columns) rs->columns.push_back(c.info);
+  rs->scan = std::make_unique<TableScanner>(state_->pager.get(), &rs->def);
+  Status s = rs->scan->Start();
+  if (!s.ok()) return s;
+  return RecordSet(std::move(rs));
+}
+
+void Database::Close() {
+  if (state_ == nullptr) return;
+  state_->open = false;
+  state_->pager.reset();
+  state_->catalog.clear();
+  state_.reset();
+}
+bool Database::is_open() const { return state_ != nullptr && state_->open; }
+bool Database::is_jet4() const { return state_ != nullptr && state_->jet4; }
 
 RecordSet::RecordSet(std::unique_ptr<RecordSetState> state) : state_(std::move(state)) {}
 RecordSet::RecordSet(RecordSet&&) noexcept = default;
 RecordSet& RecordSet::operator=(RecordSet&&) noexcept = default;
 RecordSet::~RecordSet() = default;
-const std::vector<ColumnInfo>& RecordSet::columns() const { return state_->columns; }
-int RecordSet::field_count() const { return 0; }
-static Status Closed() { return Status(Code::kObjectClosed, "Object invalid or no longer set."); }
-Status RecordSet::MoveFirst() { return Closed(); }
-Status RecordSet::MoveNext() { return Closed(); }
-bool RecordSet::at_end() const { return true; }
-Result<Value> RecordSet::Field(int) const { return Closed(); }
-Result<float> RecordSet::RelativePosition() const { return Closed(); }
-Status RecordSet::Edit() { return Closed(); }
-Status RecordSet::AddNew() { return Closed(); }
-Status RecordSet::SetField(int, const Value&) { return Closed(); }
-Status RecordSet::Update() { return Closed(); }
+
+const std::vector<ColumnInfo>& RecordSet::columns() const {
+  static const std::vector<ColumnInfo> kNone;
+  return state_ ? state_->columns : kNone;
+}
+int RecordSet::field_count() const { return state_ ? static_cast<int>(state_->columns.size()) : 0; }
+
+Status RecordSet::MoveFirst() {
+  if (!state_ || !state_->ok()) return Closed();
+  Status s = state_->scan->Start();
+  if (!s.ok()) return s;
+  if (state_->scan->at_end()) return NoCurrent();
+  return Status::Ok();
+}
+
+Status RecordSet::MoveNext() {
+  if (!state_ || !state_->ok()) return Closed();
+  return state_->scan->Next();
+}
+
+bool RecordSet::at_end() const { return !state_ || !state_->ok() || state_->scan->at_end(); }
+
+Result<Value> RecordSet::Field(int position) const {
+  if (!state_ || !state_->ok()) return Closed();
+  if (position < 0 || position >= field_count()) {
+    return Status(Code::kItemNotFound, "Item not found in this collection.");
+  }
+  if (state_->scan->at_end()) return NoCurrent();
+  Result<const RowView*> row = state_->scan->Row();
+  if (!row.ok()) return row.status();
+  return DecodeValue(**row, state_->def.columns[position], *state_->db->pager,
+                     state_->db->code_page);
+}
+
+Result<bool> RecordSet::AppendFieldText(int position, std::string* out) const {
+  if (!state_ || !state_->ok()) return Closed();
+  if (position < 0 || position >= field_count()) {
+    return Status(Code::kItemNotFound, "Item not found in this collection.");
+  }
+  if (state_->scan->at_end()) return NoCurrent();
+  const ColumnDef& c = state_->def.columns[position];
+  if (c.info.type != ColumnType::kText && c.info.type != ColumnType::kMemo) {
+    return Status(Code::kTypeMismatch, "Data type conversion error.");
+  }
+  Result<const RowView*> row = state_->scan->Row();
+  if (!row.ok()) return row.status();
+  return AppendText(**row, c, *state_->db->pager, state_->db->code_page, out);
+}
+
+Result<float> RecordSet::RelativePosition() const {
+  if (!state_ || !state_->ok()) return Closed();
+  if (state_->scan->at_end()) return NoCurrent();
+  int64_t n = row_count();
+  if (n <= 0) return 0.0f;
+  double p = 100.0 * static_cast<double>(state_->scan->position()) / static_cast<double>(n);
+  return static_cast<float>(std::min(p, 100.0));
+}
+
+namespace {
+Status NotYet() {
+  return Status(Code::kUnsupported, "Operation is not supported for this type of object.");
+}
+}  // namespace
+
+Status RecordSet::Edit() { return state_ && state_->ok() ? NotYet() : Closed(); }
+Status RecordSet::AddNew() { return state_ && state_->ok() ? NotYet() : Closed(); }
+Status RecordSet::SetField(int, const Value&) {
+  return state_ && state_->ok() ? NotYet() : Closed();
+}
+Status RecordSet::Update() { return state_ && state_->ok() ? NotYet() : Closed(); }
 void RecordSet::CancelUpdate() {}
-Status RecordSet::Delete() { return Closed(); }
-int64_t RecordSet::row_count() const { return 0; }
+Status RecordSet::Delete() { return state_ && state_->ok() ? NotYet() : Closed(); }
+int64_t RecordSet::row_count() const {
+  return state_ && state_->ok() ? static_cast<int64_t>(state_->def.row_count) : 0;
+}
 
 }  // namespace jet

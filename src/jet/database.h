@@ -43,8 +43,8 @@ struct ColumnInfo {
   int length = 0;  // stored size in bytes (Jet 4 text: two a character)
   bool auto_number = false;
   bool variable_length = false;
-  bool required = false;           // "Required" property
-  bool allow_zero_length = true;   // "AllowZeroLength" property
+  bool required = false;          // "Required" property
+  bool allow_zero_length = true;  // "AllowZeroLength" property
 };
 
 enum class OpenMode { kReadWrite, kReadOnly };
@@ -82,6 +82,7 @@ class Database {
   explicit Database(std::shared_ptr<DatabaseState> state);
   std::shared_ptr<DatabaseState> state_;
   friend class RecordSet;
+  friend struct Internals;  // engine-internal tools (jet/internals.h)
 };
 
 class RecordSet {
@@ -124,10 +125,16 @@ class RecordSet {
   // Rows in the table (as the table definition counts them).
   int64_t row_count() const;
 
+  // The current row's Text or Memo field as UTF-8, appended to *out without
+  // building a Value; false when it is Null. kTypeMismatch for other types.
+  // For scans that read many rows.
+  Result<bool> AppendFieldText(int position, std::string* out) const;
+
  private:
   explicit RecordSet(std::unique_ptr<RecordSetState> state);
   std::unique_ptr<RecordSetState> state_;
   friend class Database;
+  friend struct Internals;
 };
 
 }  // namespace jet

@@ -60,7 +60,7 @@ namespace {
 
 // Days since 1899-12-30 to a civil date (proleptic Gregorian).
 void CivilFromDays(int64_t z, int* y, int* m, int* d) {
-  z += 693594 + 306 - 365;  // shift 1899-12-30 to the 0000-03-01 era base
+  z += 693899;  // shift 1899-12-30 to the 0000-03-01 era base
   // Algorithm from H. Hinnant's date library (public domain), days from 0000-03-01.
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const int64_t doe = z - era * 146097;
@@ -78,7 +78,7 @@ int64_t DaysFromCivil(int y, int m, int d) {
   const int64_t yoe = y - era * 400;
   const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 693594 - 306 + 365;
+  return era * 146097 + doe - 693899;
 }
 
 std::string FormatDouble(double d) {

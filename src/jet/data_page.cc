@@ -1,0 +1,318 @@
+// Data pages (type 0x01) and rows.
+//
+//   data page          Jet 3  Jet 4
+//     type 0x01           0      0
+//     free space          2      2   uint16
+//     table def page      4      4   uint32 (long-value pages: "LVAL")
+//     row count           8     12   uint16
+//     row offsets        10     14   uint16 each, slot 0 first
+//   Rows fill the page from its end: slot 0 ends at the page end, slot k ends
+//   where slot k-1 starts. Offset bits 0x8000: deleted; 0x4000: the row is a
+//   4-byte pointer (slot in the low byte, page above) to where it moved.
+//
+//   row (Jet 4)                          row (Jet 3)
+//     column count  uint16                 uint8
+//     fixed data (each column at its fixed offset after the count)
+//     variable data
+//     [Jet 3 only: jump table, one byte per 256-byte boundary of the row]
+//     variable offsets, last column first  uint16 | uint8 (+256 per jump)
+//       (one entry per variable column plus the end of the data)
+//     variable column count  uint16        uint8
+//     null mask, (column count + 7) / 8 bytes, bit = column number,
+//       set = has a value (Yes/No: the value itself)
+//
+//   long value field (Memo, OLE) in the row, 12 bytes:
+//     +0 length (22 bits) | +3 flags: 0x80 data inline after the field,
+//     0x40 data in one row at the pointer, 0x00 chain of rows each starting
+//     with the next row pointer | +4 row pointer | +8 unused
+
+#include "jet/data_page.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "jet/text.h"
+
+namespace jet {
+
+namespace {
+Status Damaged(const std::string& what) {
+  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
+}
+}  // namespace
+
+uint16_t DataPageRowCount(const uint8_t* page, const format::Layout& L) {
+  uint16_t n = format::Load16(page + L.data_row_count);
+  if (L.data_row_offsets + 2u * n > L.page_size) return 0;
+  return n;
+}
+
+bool LocateRow(const uint8_t* page, const format::Layout& L, uint32_t slot, uint32_t* start,
+               uint32_t* end, uint16_t* flags) {
+  uint16_t n = DataPageRowCount(page, L);
+  if (slot >= n) return false;
+  uint16_t raw = format::Load16(page + L.data_row_offsets + 2 * slot);
+  uint32_t s = raw & format::kRowOffsetMask;
+  uint32_t e =
+      slot == 0
+          ? L.page_size
+          : (format::Load16(page + L.data_row_offsets + 2 * (slot - 1)) & format::kRowOffsetMask);
+  *flags = raw & (format::kRowDeleted | format::kRowOverflow);
+  if (s < L.data_row_offsets + 2u * n || e > L.page_size || s > e) return false;
+  *start = s;
+  *end = e;
+  return true;
+}
+
+Status ReadRowBytes(PageSource& source, uint32_t ptr, std::vector<uint8_t>* out) {
+  const format::Layout& L = format::Layout::For(source.jet4());
+  const uint8_t* d = nullptr;
+  uint32_t page = format::PointerPage(ptr);
+  if (page == 0) return Damaged("row pointer to page 0");
+  Status s = source.Read(page, &d);
+  if (!s.ok()) return s;
+  uint32_t start, end;
+  uint16_t flags;
+  if (d[0] != format::kPageData ||
+      !LocateRow(d, L, format::PointerSlot(ptr), &start, &end, &flags)) {
+    return Damaged("row " + std::to_string(format::PointerSlot(ptr)) + " of page " +
+                   std::to_string(page) + " is not there");
+  }
+  out->assign(d + start, d + end);
+  return Status::Ok();
+}
+
+bool RowView::Init(const uint8_t* row, uint32_t size, const format::Layout& L,
+                   bool has_var_columns) {
+  row_ = row;
+  size_ = size;
+  if (size < L.row_column_count_size) return false;
+  column_count_ = L.jet4 ? format::Load16(row) : row[0];
+  uint32_t mask = (column_count_ + 7) / 8;
+  if (mask + L.row_column_count_size > size) return false;
+  null_mask_ = size - mask;
+  fixed_start_ = L.row_column_count_size;
+  var_count_ = 0;
+  var_offsets_.clear();
+  if (has_var_columns) {
+    if (L.jet4) {
+      if (null_mask_ < 2 + L.row_column_count_size) return false;
+      var_count_ = format::Load16(row + null_mask_ - 2);
+      // var_count_ + 1 entries below the count.
+      if (static_cast<uint64_t>(var_count_ + 1) * 2 + 2 + L.row_column_count_size > null_mask_) {
+        return false;
+      }
+      var_offsets_.resize(var_count_ + 1);
+      for (uint32_t i = 0; i <= var_count_; ++i) {
+        var_offsets_[i] = format::Load16(row + null_mask_ - 4 - 2 * i);
+      }
+    } else {
+      if (null_mask_ < 1 + L.row_column_count_size) return false;
+      var_count_ = row[null_mask_ - 1];
+      int64_t jumps = (static_cast<int64_t>(size) - 1) / 256;
+      int64_t col_ptr = static_cast<int64_t>(null_mask_) - jumps - 2;
+      // The last jump may be a placeholder that no offset uses; it still
+      // takes its byte.
+      if ((col_ptr - static_cast<int64_t>(var_count_)) / 256 < jumps) --jumps;
+      if (col_ptr - static_cast<int64_t>(var_count_) < 1) return false;
+      var_offsets_.resize(var_count_ + 1);
+      int64_t used = 0;
+      for (uint32_t i = 0; i <= var_count_; ++i) {
+        while (used < jumps && i == row[null_mask_ - 2 - used]) ++used;
+        var_offsets_[i] = static_cast<uint16_t>(row[col_ptr - i] + used * 256);
+      }
+    }
+  }
+  fixed_count_ = column_count_ >= var_count_ ? column_count_ - var_count_ : 0;
+  return true;
+}
+
+bool RowView::Present(const ColumnDef& c) const {
+  if (c.number >= column_count_) return false;
+  return (row_[null_mask_ + c.number / 8] >> (c.number % 8)) & 1;
+}
+
+bool RowView::Bytes(const ColumnDef& c, const uint8_t** data, uint32_t* size) const {
+  if (!Present(c)) return false;
+  if (c.fixed) {
+    if (c.fixed_ordinal >= fixed_count_) return false;
+    uint32_t s = fixed_start_ + c.fixed_offset;
+    if (s > null_mask_ || c.length > null_mask_ - s) return false;
+    *data = row_ + s;
+    *size = c.length;
+    return true;
+  }
+  if (c.var_index >= var_count_) return false;
+  uint32_t s = var_offsets_[c.var_index], e = var_offsets_[c.var_index + 1];
+  if (s > e || e > null_mask_) return false;
+  *data = row_ + s;
+  *size = e - s;
+  return true;
+}
+
+Status ReadLongValue(PageSource& source, const uint8_t* field, uint32_t size,
+                     std::vector<uint8_t>* out) {
+  out->clear();
+  if (size < format::kLongValueHeaderSize) return Damaged("long value field cut short");
+  uint32_t length = format::Load32(field) & format::kLongValueLengthMask;
+  uint8_t flags = field[3];
+  if (flags & format::kLongValueInline) {
+    uint32_t n = std::min(length, size - format::kLongValueHeaderSize);
+    out->assign(field + format::kLongValueHeaderSize, field + format::kLongValueHeaderSize + n);
+    return Status::Ok();
+  }
+  uint32_t ptr = format::Load32(field + format::kLongValuePointerOffset);
+  if (length == 0) return Status::Ok();
+  std::vector<uint8_t> row;
+  if (flags & format::kLongValueSinglePage) {
+    Status s = ReadRowBytes(source, ptr, &row);
+    if (!s.ok()) return s;
+    size_t n = std::min<size_t>(length, row.size());
+    out->assign(row.begin(), row.begin() + n);
+    return Status::Ok();
+  }
+  std::unordered_set<uint32_t> seen;
+  while (ptr != 0 && out->size() < length) {
+    if (!seen.insert(ptr).second) return Damaged("long value chain loops");
+    Status s = ReadRowBytes(source, ptr, &row);
+    if (!s.ok()) return s;
+    if (row.size() < 4) return Damaged("long value row cut short");
+    ptr = format::Load32(row.data());
+    size_t n = std::min<size_t>(row.size() - 4, length - out->size());
+    out->insert(out->end(), row.begin() + 4, row.begin() + 4 + n);
+  }
+  return Status::Ok();
+}
+
+std::string GuidText(const uint8_t* b) {
+  static const char* kHex = "0123456789ABCDEF";
+  static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  std::string s = "{";
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
+    uint8_t x = b[kOrder[i]];
+    s.push_back(kHex[x >> 4]);
+    s.push_back(kHex[x & 15]);
+  }
+  s.push_back('}');
+  return s;
+}
+
+std::string NumericText(const uint8_t* b, int scale) {
+  // 128-bit magnitude as four 32-bit words, most significant first.
+  uint32_t w[4];
+  for (int i = 0; i < 4; ++i) w[i] = format::Load32(b + 1 + 4 * i);
+  std::string digits;
+  while (w[0] | w[1] | w[2] | w[3]) {
+    uint64_t rem = 0;
+    for (int i = 0; i < 4; ++i) {
+      uint64_t cur = (rem << 32) | w[i];
+      w[i] = static_cast<uint32_t>(cur / 10);
+      rem = cur % 10;
+    }
+    digits.push_back(static_cast<char>('0' + rem));
+  }
+  if (scale < 0) scale = 0;
+  while (digits.size() <= static_cast<size_t>(scale)) digits.push_back('0');
+  std::string s;
+  bool zero = digits.find_first_not_of('0') == std::string::npos;
+  if (b[0] != 0 && !zero) s.push_back('-');
+  for (size_t i = digits.size(); i-- > 0;) {
+    s.push_back(digits[i]);
+    if (i == static_cast<size_t>(scale) && scale > 0) s.push_back('.');
+  }
+  return s;
+}
+
+Result<bool> AppendText(const RowView& row, const ColumnDef& c, PageSource& source,
+                        uint16_t code_page, std::string* out) {
+  const uint8_t* d;
+  uint32_t n;
+  if (!row.Bytes(c, &d, &n)) return false;
+  std::vector<uint8_t> lv;
+  if (c.type == 0x0C) {
+    Status s = ReadLongValue(source, d, n, &lv);
+    if (!s.ok()) return s;
+    d = lv.data();
+    n = static_cast<uint32_t>(lv.size());
+  }
+  if (source.jet4()) {
+    AppendJet4Text(d, n, out);
+  } else {
+    AppendCodePageText(d, n, code_page, out);
+  }
+  return true;
+}
+
+Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& source,
+                          uint16_t code_page) {
+  if (c.type == 0x01) return Value::Bool(row.Present(c));
+  const uint8_t* d;
+  uint32_t n;
+  if (!row.Bytes(c, &d, &n)) return Value::Null();
+  auto need = [&](uint32_t k) { return n >= k; };
+  switch (c.type) {
+    case 0x02:
+      if (!need(1)) break;
+      return Value::Integer(d[0]);
+    case 0x03:
+      if (!need(2)) break;
+      return Value::Integer(static_cast<int16_t>(format::Load16(d)));
+    case 0x04:
+      if (!need(4)) break;
+      return Value::Integer(static_cast<int32_t>(format::Load32(d)));
+    case 0x05:
+      if (!need(8)) break;
+      return Value::Currency(static_cast<int64_t>(format::Load64(d)));
+    case 0x06: {
+      if (!need(4)) break;
+      float f;
+      uint32_t bits = format::Load32(d);
+      std::memcpy(&f, &bits, 4);
+      return Value::Number(f);
+    }
+    case 0x07:
+    case 0x08: {
+      if (!need(8)) break;
+      double x;
+      uint64_t bits = format::Load64(d);
+      std::memcpy(&x, &bits, 8);
+      return c.type == 0x07 ? Value::Number(x) : Value::Date(x);
+    }
+    case 0x0A: {
+      std::string s;
+      if (source.jet4()) {
+        AppendJet4Text(d, n, &s);
+      } else {
+        AppendCodePageText(d, n, code_page, &s);
+      }
+      return Value::Text(std::move(s));
+    }
+    case 0x0B:
+    case 0x0C: {
+      std::vector<uint8_t> lv;
+      Status s = ReadLongValue(source, d, n, &lv);
+      if (!s.ok()) return s;
+      if (c.type == 0x0B) return Value::Binary(std::move(lv));
+      std::string t;
+      if (source.jet4()) {
+        AppendJet4Text(lv.data(), lv.size(), &t);
+      } else {
+        AppendCodePageText(lv.data(), lv.size(), code_page, &t);
+      }
+      return Value::Text(std::move(t));
+    }
+    case 0x0F:
+      if (!need(16)) break;
+      return Value::Text(GuidText(d));
+    case 0x10:
+      if (!need(17)) break;
+      return Value::Text(NumericText(d, c.scale));
+    default:
+      return Value::Binary(std::vector<uint8_t>(d, d + n));
+  }
+  return Damaged("field '" + c.info.name + "' is shorter than its type");
+}
+
+}  // namespace jet

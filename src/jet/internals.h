@@ -1,0 +1,112 @@
+// Engine internals shared by the engine's own files and tools (jet-dump,
+// tests): the state behind a Database and a RecordSet, and the stored-order
+// scan of a table. Not for the windows.
+
+#ifndef NUVADRI_JET_INTERNALS_H_
+#define NUVADRI_JET_INTERNALS_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jet/data_page.h"
+#include "jet/database.h"
+#include "jet/format.h"
+#include "jet/pager.h"
+#include "jet/table_def.h"
+
+namespace jet {
+
+// One object of the catalog (a row of MSysObjects).
+struct CatalogEntry {
+  std::string name;
+  int32_t id = 0;
+  int32_t parent_id = 0;
+  int type = 0;
+  int32_t flags = 0;
+  uint32_t page = 0;             // table definition page (tables)
+  bool system = false;           // hidden system table
+  std::vector<uint8_t> lv_prop;  // the object's properties blob
+};
+
+// Catalog object types.
+inline constexpr int kObjectTable = 1;
+inline constexpr int32_t kObjectSystemFlags = static_cast<int32_t>(0x80000002u);
+
+struct DatabaseState {
+  std::string path;
+  OpenMode mode = OpenMode::kReadOnly;
+  bool open = false;
+  bool jet4 = false;
+  uint8_t version = 0;
+  uint16_t code_page = 1252;
+  uint16_t sort_order = 0;
+  std::unique_ptr<Pager> pager;
+  std::vector<CatalogEntry> catalog;
+
+  const format::Layout& layout() const { return format::Layout::For(jet4); }
+  // The catalog entry of user or system table name (case-insensitive).
+  const CatalogEntry* FindTable(std::string_view name) const;
+  // Reads the table's definition and applies its column properties.
+  Result<TableDef> LoadTable(const CatalogEntry& entry);
+};
+
+// Walks a table's rows in stored order: its data pages in usage-map order,
+// the rows of a page by slot, deleted rows skipped, moved rows followed.
+// Holds a copy of the current page, so other page reads do not disturb it.
+class TableScanner {
+ public:
+  // REQUIRES: source and def outlive the scanner.
+  TableScanner(PageSource* source, const TableDef* def) : source_(source), def_(def) {}
+  TableScanner(const TableScanner&) = delete;
+  TableScanner& operator=(const TableScanner&) = delete;
+
+  // Reads the usage map and moves to the first row.
+  Status Start();
+  // Moves to the next row; at_end() afterwards when there is none.
+  Status Next();
+  bool at_end() const { return at_end_; }
+  // 0-based place of the current row in stored order.
+  int64_t position() const { return position_; }
+  // Where the current row's slot is: (page << 8) | slot, as indexes point.
+  uint32_t row_pointer() const { return (page_no_ << 8) | slot_; }
+  // The current row. REQUIRES: !at_end(). The result is kCorrupt when the
+  // row is malformed.
+  Result<const RowView*> Row() const;
+  const std::vector<uint32_t>& pages() const { return pages_; }
+
+ private:
+  Status LoadPage();
+  Status SeekRow();  // from slot_ on, within and past the current page
+
+  PageSource* source_;
+  const TableDef* def_;
+  std::vector<uint32_t> pages_;
+  size_t page_index_ = 0;
+  uint32_t page_no_ = 0;
+  uint32_t slot_ = 0;
+  uint32_t slots_ = 0;
+  std::vector<uint8_t> page_;
+  std::vector<uint8_t> moved_;  // bytes of a moved row
+  const uint8_t* row_data_ = nullptr;
+  uint32_t row_size_ = 0;
+  bool at_end_ = true;
+  int64_t position_ = 0;
+  mutable bool row_ready_ = false;
+  mutable bool row_bad_ = false;
+  mutable RowView row_;
+};
+
+struct Internals {
+  static DatabaseState* state(const Database& db) { return db.state_.get(); }
+};
+
+// Applies the "Required" and "AllowZeroLength" properties in an LvProp blob
+// to the table's columns.
+void ApplyColumnProperties(const std::vector<uint8_t>& blob, bool jet4, uint16_t code_page,
+                           TableDef* def);
+
+}  // namespace jet
+
+#endif  // NUVADRI_JET_INTERNALS_H_

@@ -1,0 +1,116 @@
+#include "jet/pager.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace jet {
+
+namespace {
+Status PageMissing(uint32_t page_no) {
+  return Status(Code::kCorrupt, "The database is damaged: page " + std::to_string(page_no) +
+                                    " lies beyond the end of the file.");
+}
+}  // namespace
+
+Result<std::unique_ptr<FilePageFile>> FilePageFile::Open(const std::string& path,
+                                                         uint32_t page_size, bool read_only) {
+  std::FILE* f = std::fopen(path.c_str(), read_only ? "rb" : "r+b");
+  if (f == nullptr) {
+    return Status(errno == ENOENT ? Code::kFileNotFound : Code::kCannotOpen,
+                  "Could not open file '" + path + "'.");
+  }
+  if (std::fseek(f, 0, SEEK_END) != 0) {
+    std::fclose(f);
+    return Status(Code::kIoError, "Disk or network error reading '" + path + "'.");
+  }
+  long size = std::ftell(f);
+  if (size < 0) {
+    std::fclose(f);
+    return Status(Code::kIoError, "Disk or network error reading '" + path + "'.");
+  }
+  uint64_t pages = static_cast<uint64_t>(size) / page_size;
+  if (pages > 0xFFFFFFu) pages = 0xFFFFFFu;  // row pointers hold 24-bit page numbers
+  return std::unique_ptr<FilePageFile>(
+      new FilePageFile(f, page_size, static_cast<uint32_t>(pages), read_only));
+}
+
+FilePageFile::~FilePageFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+Status FilePageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
+  if (page_no >= page_count_) return PageMissing(page_no);
+  if (std::fseek(file_, static_cast<long>(page_no) * page_size_, SEEK_SET) != 0 ||
+      std::fread(buf, 1, page_size_, file_) != page_size_) {
+    return Status(Code::kIoError, "Disk or network error.");
+  }
+  return Status::Ok();
+}
+
+Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
+  if (read_only_) return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
+  if (page_no > page_count_) return PageMissing(page_no);
+  if (std::fseek(file_, static_cast<long>(page_no) * page_size_, SEEK_SET) != 0 ||
+      std::fwrite(buf, 1, page_size_, file_) != page_size_) {
+    return Status(Code::kIoError, "Disk or network error.");
+  }
+  if (page_no == page_count_) ++page_count_;
+  return Status::Ok();
+}
+
+Status FilePageFile::Sync() {
+  if (std::fflush(file_) != 0) return Status(Code::kIoError, "Disk or network error.");
+  return Status::Ok();
+}
+
+MemoryPageFile::MemoryPageFile(std::vector<uint8_t> bytes, uint32_t page_size)
+    : bytes_(std::move(bytes)), page_size_(page_size) {
+  bytes_.resize(bytes_.size() / page_size_ * page_size_);
+}
+
+uint32_t MemoryPageFile::page_count() const {
+  return static_cast<uint32_t>(bytes_.size() / page_size_);
+}
+
+Status MemoryPageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
+  if (page_no >= page_count()) return PageMissing(page_no);
+  std::memcpy(buf, bytes_.data() + static_cast<size_t>(page_no) * page_size_, page_size_);
+  return Status::Ok();
+}
+
+Status MemoryPageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
+  if (page_no > page_count()) return PageMissing(page_no);
+  if (page_no == page_count()) bytes_.resize(bytes_.size() + page_size_);
+  std::memcpy(bytes_.data() + static_cast<size_t>(page_no) * page_size_, buf, page_size_);
+  return Status::Ok();
+}
+
+Pager::Pager(std::unique_ptr<PageFile> file, bool jet4, size_t capacity)
+    : file_(std::move(file)), jet4_(jet4), capacity_(capacity < 1 ? 1 : capacity) {}
+
+Status Pager::Read(uint32_t page_no, const uint8_t** data) {
+  auto it = map_.find(page_no);
+  if (it != map_.end()) {
+    lru_.splice(lru_.begin(), lru_, it->second);
+    *data = it->second->bytes.data();
+    return Status::Ok();
+  }
+  std::vector<uint8_t> bytes;
+  if (map_.size() >= capacity_) {
+    // Reuse the least recently used page's buffer.
+    Entry& last = lru_.back();
+    map_.erase(last.page_no);
+    bytes = std::move(last.bytes);
+    lru_.pop_back();
+  } else {
+    bytes.resize(file_->page_size());
+  }
+  Status s = file_->ReadPage(page_no, bytes.data());
+  if (!s.ok()) return s;
+  lru_.push_front(Entry{page_no, std::move(bytes)});
+  map_[page_no] = lru_.begin();
+  *data = lru_.front().bytes.data();
+  return Status::Ok();
+}
+
+}  // namespace jet

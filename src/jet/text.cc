@@ -1,0 +1,108 @@
+#include "jet/text.h"
+
+#include "jet/format.h"
+
+namespace jet {
+
+namespace {
+// Windows-1252 0x80..0x9F; 0 marks the five undefined bytes (read as the C1
+// control of the same number, as Windows does).
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+}  // namespace
+
+uint32_t Cp1252ToUnicode(uint8_t b) {
+  if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0) return kCp1252High[b - 0x80];
+  return b;
+}
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+namespace {
+// UTF-16LE units to UTF-8, pairing surrogates; a lone surrogate becomes U+FFFD.
+void AppendUtf16(const uint8_t* p, size_t units, std::string* out) {
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t u = format::Load16(p + 2 * i);
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
+      uint32_t lo = format::Load16(p + 2 * (i + 1));
+      if (lo >= 0xDC00 && lo < 0xE000) {
+        AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), out);
+        ++i;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
+    AppendUtf8(u, out);
+  }
+}
+}  // namespace
+
+void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
+  if (size >= 2 && data[0] == format::kCompressedTextMarker[0] &&
+      data[1] == format::kCompressedTextMarker[1]) {
+    bool compressed = true;
+    size_t i = 2;
+    while (i < size) {
+      if (data[i] == 0x00) {
+        compressed = !compressed;
+        ++i;
+      } else if (compressed) {
+        uint8_t b = data[i++];
+        if (b < 0x80) {
+          out->push_back(static_cast<char>(b));
+        } else {
+          AppendUtf8(b, out);
+        }
+      } else if (i + 1 < size) {
+        AppendUtf16(data + i, 1, out);
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    return;
+  }
+  // Fast path for the common all-ASCII uncompressed text.
+  size_t units = size / 2;
+  out->reserve(out->size() + units);
+  size_t i = 0;
+  for (; i < units; ++i) {
+    uint8_t lo = data[2 * i], hi = data[2 * i + 1];
+    if (hi != 0 || lo >= 0x80) break;
+    out->push_back(static_cast<char>(lo));
+  }
+  if (i < units) AppendUtf16(data + 2 * i, units - i, out);
+}
+
+void AppendCodePageText(const uint8_t* data, size_t size, uint16_t /*code_page*/,
+                        std::string* out) {
+  out->reserve(out->size() + size);
+  for (size_t i = 0; i < size; ++i) {
+    uint8_t b = data[i];
+    if (b < 0x80) {
+      out->push_back(static_cast<char>(b));
+    } else {
+      AppendUtf8(Cp1252ToUnicode(b), out);
+    }
+  }
+}
+
+}  // namespace jet
