@@ -1,0 +1,163 @@
+// The walks the review window makes over record sets: the list refreshes of
+// the address pickers, the queue tests and the mover record. Written over any
+// cursor with the record set's calls (MoveFirst, MoveNext, at_end, Field,
+// and for the mover record columns, AddNew, SetField, Update, CancelUpdate),
+// so the window runs them on the engine's record sets and tests on tables
+// held in memory.
+
+#ifndef NUVADRI_REVIEW_WALKS_H_
+#define NUVADRI_REVIEW_WALKS_H_
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "desk/error_rules.h"
+#include "jet/status.h"
+#include "jet/value.h"
+#include "review/rules.h"
+#include "stores/tables.h"
+
+namespace review {
+
+// ------------------------------------------------------------- list refresh
+
+// Whether one record belongs in a list, judged on its filter field.
+// A filter that needs no field has field < 0.
+enum class Verdict { kPass, kFail };
+
+// Walks rs from its first record to its end under rule and returns the name
+// field (as text) of every record whose filter field passes, in the order the
+// source delivers them. A record whose name is Null adds nothing.
+//
+// When the filter field cannot be read, the rule decides: the lenient rule
+// skips the test, so the record counts as passing (its name is added); the
+// strict rule ends the program and the walk stops. *halted tells the caller
+// to return at once.
+template <typename Cursor, typename Test>
+QStringList CollectNames(Cursor& rs, desk::ErrorRule& rule, int filter_field, int name_field,
+                         Test test, bool* halted) {
+  QStringList names;
+  bool ok = desk::WalkToEnd(rs, rule, [&]() -> desk::Walk {
+    bool passes = true;
+    if (filter_field >= 0) {
+      auto filter = rs.Field(filter_field);
+      if (filter.ok()) {
+        passes = test(*filter) == Verdict::kPass;
+      } else if (!rule.Ok(filter.status()) && rule.halted()) {
+        return desk::Walk::kStop;
+      }
+    }
+    if (!passes) return desk::Walk::kGoOn;
+    auto name = rs.Field(name_field);
+    if (!name.ok()) {
+      rule.Ok(name.status());
+      return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
+    }
+    if (!name->is_null()) names.push_back(QString::fromStdString(name->ToText()));
+    return desk::Walk::kGoOn;
+  });
+  *halted = !ok || rule.halted();
+  return names;
+}
+
+// Regency test: field 1 read as a leading-digits number equals the chosen
+// province's place (position + 1, so 0 when nothing is chosen). A Null
+// number cannot be tested; the test is skipped and the regency is listed.
+inline auto RegencyOfProvince(int chosen_position) {
+  const double wanted = chosen_position + 1;
+  return [wanted](const jet::Value& v) {
+    if (v.is_null()) return Verdict::kPass;
+    double n = v.kind() == jet::Value::Kind::kInteger  ? static_cast<double>(v.as_integer())
+               : v.kind() == jet::Value::Kind::kNumber ? v.as_number()
+                                                       : LeadingNumber(v.ToText());
+    return n == wanted ? Verdict::kPass : Verdict::kFail;
+  };
+}
+
+// District test when a regency is chosen: field 0 starts with the regency's
+// text, case-sensitive. The empty text is a prefix of every field.
+inline auto DistrictOfRegency(std::string regency) {
+  return [regency = std::move(regency)](const jet::Value& v) {
+    if (v.is_null()) return Verdict::kFail;
+    if (v.kind() == jet::Value::Kind::kText) {
+      return v.as_text().starts_with(regency) ? Verdict::kPass : Verdict::kFail;
+    }
+    return v.ToText().starts_with(regency) ? Verdict::kPass : Verdict::kFail;
+  };
+}
+
+// Village and hamlet test: the field names the level above, upper-cased on
+// both sides and compared whole.
+inline auto NamedParent(std::string_view parent) {
+  return [matcher = UpperMatcher(parent)](const jet::Value& v) {
+    if (v.is_null()) return Verdict::kFail;
+    if (v.kind() == jet::Value::Kind::kText) {
+      return matcher.Matches(v.as_text()) ? Verdict::kPass : Verdict::kFail;
+    }
+    return matcher.Matches(v.ToText()) ? Verdict::kPass : Verdict::kFail;
+  };
+}
+
+inline auto EveryRecord() {
+  return [](const jet::Value&) { return Verdict::kPass; };
+}
+
+// ------------------------------------------------------------------ queue
+
+// Text of a field for a box: Null and unreadable fields show as empty.
+template <typename Cursor>
+std::string FieldText(const Cursor& rs, int field) {
+  auto v = rs.Field(field);
+  return v.ok() ? v->ToText() : std::string();
+}
+
+// A newcomer record waits for review when its classification (field 64)
+// holds no text and its date (field 51) lies in the month `month_year`
+// ("mmyyyy"). A record whose fields cannot be read does not wait.
+template <typename Cursor>
+bool NeedsReview(const Cursor& rs, const std::string& month_year) {
+  auto code = rs.Field(stores::penduduk::kKlasPindah);
+  if (!code.ok()) return false;
+  if (!code->is_null()) {
+    if (code->kind() == jet::Value::Kind::kText ? !code->as_text().empty()
+                                                : !code->ToText().empty()) {
+      return false;
+    }
+  }
+  auto date = rs.Field(stores::penduduk::kTanggal);
+  if (!date.ok()) return false;
+  auto month = MonthYearOf(*date);
+  return month.has_value() && *month == month_year;
+}
+
+// ------------------------------------------------------------ mover record
+
+// One field of the new mover record.
+struct MoverField {
+  int position;
+  std::string text;
+};
+
+// Fills the pending new record of rs (AddNew already called) field by field
+// under the lenient rule: a value the table refuses is skipped and the field
+// keeps its default. An empty text is not even offered to a column that does
+// not allow zero-length text, so it cannot cost the whole record at Update.
+template <typename Cursor>
+void FillNewRecord(Cursor& rs, const std::vector<MoverField>& fields) {
+  const auto& columns = rs.columns();
+  for (const MoverField& f : fields) {
+    if (f.text.empty() && f.position >= 0 && f.position < static_cast<int>(columns.size()) &&
+        !columns[f.position].allow_zero_length) {
+      continue;
+    }
+    (void)rs.SetField(f.position, jet::Value::Text(f.text));  // refused: the default stays
+  }
+}
+
+}  // namespace review
+
+#endif  // NUVADRI_REVIEW_WALKS_H_

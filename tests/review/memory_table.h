@@ -1,0 +1,114 @@
+// A table held in memory with the record set's calls, for the walks of the
+// review window. It can refuse what a real table refuses: zero-length text
+// in columns that do not allow it, and unreadable field positions.
+
+#ifndef NUVADRI_TESTS_REVIEW_MEMORY_TABLE_H_
+#define NUVADRI_TESTS_REVIEW_MEMORY_TABLE_H_
+
+#include <string>
+#include <vector>
+
+#include "jet/database.h"
+#include "jet/status.h"
+#include "jet/value.h"
+
+namespace review_test {
+
+using Row = std::vector<jet::Value>;
+
+inline jet::Value T(const std::string& s) { return jet::Value::Text(s); }
+inline jet::Value N() { return jet::Value::Null(); }
+
+class MemoryTable {
+ public:
+  explicit MemoryTable(int field_count = 4) {
+    columns_.resize(field_count);
+    for (int i = 0; i < field_count; ++i) columns_[i].name = "F" + std::to_string(i);
+  }
+
+  // Adds a row; missing trailing fields are Null.
+  MemoryTable& Add(Row row) {
+    row.resize(columns_.size());
+    rows_.push_back(std::move(row));
+    at_ = 0;
+    return *this;
+  }
+  void RefuseZeroLength(int position) { columns_[position].allow_zero_length = false; }
+  // Field reads fail for every position at or beyond this one.
+  void set_readable_fields(int count) { readable_ = count; }
+
+  const std::vector<Row>& rows() const { return rows_; }
+  int field_reads() const { return field_reads_; }
+
+  // --- Cursor
+  const std::vector<jet::ColumnInfo>& columns() const { return columns_; }
+  jet::Status MoveFirst() {
+    at_ = 0;
+    return rows_.empty() ? NoCurrent() : jet::Status();
+  }
+  jet::Status MoveNext() {
+    if (at_ >= rows_.size()) return NoCurrent();
+    ++at_;
+    return jet::Status();
+  }
+  bool at_end() const { return at_ >= rows_.size(); }
+  jet::Result<jet::Value> Field(int position) const {
+    ++field_reads_;
+    if (at_end()) return NoCurrent();
+    if (position < 0 || position >= static_cast<int>(columns_.size()) ||
+        (readable_ >= 0 && position >= readable_)) {
+      return jet::Status(jet::Code::kItemNotFound, "Item not found in this collection.");
+    }
+    return rows_[at_][position];
+  }
+  jet::Status AddNew() {
+    pending_ = Row(columns_.size());
+    adding_ = true;
+    return jet::Status();
+  }
+  jet::Status SetField(int position, const jet::Value& v) {
+    if (!adding_) return jet::Status(jet::Code::kUpdateWithoutEdit, "no edit");
+    if (position < 0 || position >= static_cast<int>(columns_.size())) {
+      return jet::Status(jet::Code::kItemNotFound, "Item not found in this collection.");
+    }
+    if (v.kind() == jet::Value::Kind::kText && v.as_text().empty() &&
+        !columns_[position].allow_zero_length) {
+      refused_ = true;  // as an engine that checks at Update would
+      return jet::Status(jet::Code::kZeroLengthNotAllowed, "zero-length string");
+    }
+    pending_[position] = v;
+    return jet::Status();
+  }
+  jet::Status Update() {
+    if (!adding_) return jet::Status(jet::Code::kUpdateWithoutEdit, "no edit");
+    adding_ = false;
+    if (refused_) {
+      refused_ = false;
+      return jet::Status(jet::Code::kZeroLengthNotAllowed, "zero-length string");
+    }
+    rows_.push_back(pending_);
+    return jet::Status();
+  }
+  void CancelUpdate() {
+    adding_ = false;
+    refused_ = false;
+  }
+
+ private:
+  static jet::Status NoCurrent() {
+    return jet::Status(jet::Code::kNoCurrentRecord, "No current record.");
+  }
+
+  std::vector<jet::ColumnInfo> columns_;
+  std::vector<Row> rows_;
+  size_t at_ = 0;
+  int readable_ = -1;
+  mutable int field_reads_ = 0;
+  Row pending_;
+  bool adding_ = false;
+  bool refused_ = false;
+};
+
+}  // namespace review_test
+
+#endif  // NUVADRI_TESTS_REVIEW_MEMORY_TABLE_H_
