@@ -7,6 +7,6 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
-  qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
   mdbtools xvfb xauth fonts-dejavu-core \
   clang-14 libclang-rt-14-dev >/dev/null

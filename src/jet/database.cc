@@ -333,6 +333,69 @@ Database& Database::operator=(Database&& other) noexcept {
 }
 Database::~Database() { Close(); }
 
+namespace {
+
+// What the header page says about a file.
+struct HeaderFacts {
+  bool jet4 = false;
+  uint8_t version = 0;
+  uint16_t code_page = 0;
+  uint16_t sort_order = 0;
+};
+
+// Checks the first kMinHeaderBytes of a file.
+Status ReadHeader(const uint8_t* bytes, size_t size, const std::string& path, HeaderFacts* out) {
+  if (size < format::kMinHeaderBytes || std::memcmp(bytes, format::kHeaderMagic, 4) != 0) {
+    return Unrecognized(path);
+  }
+  uint8_t head[format::kMinHeaderBytes];
+  std::memcpy(head, bytes, sizeof head);
+  const char* id = reinterpret_cast<const char*>(head + format::kHeaderIdOffset);
+  uint8_t version = head[format::kHeaderVersionOffset];
+  if (std::memcmp(id, format::kAceId, format::kHeaderIdSize) == 0 ||
+      (std::memcmp(id, format::kJetId, format::kHeaderIdSize) == 0 &&
+       version > format::kVersionJet4)) {
+    return Status(Code::kUnsupported,
+                  "Unrecognized database format '" + path +
+                      "': files of Access 2007 and later (.accdb, ACE) are not supported.");
+  }
+  if (std::memcmp(id, format::kJetId, format::kHeaderIdSize) != 0) return Unrecognized(path);
+  out->jet4 = version == format::kVersionJet4;
+  out->version = version;
+  const format::Layout& L = format::Layout::For(out->jet4);
+  Rc4(format::kHeaderMaskKey, 4, head + format::kHeaderMaskOffset, L.header_mask_size);
+  if (format::Load32(head + format::kHeaderDbKey) != 0) {
+    return Status(Code::kUnsupported,
+                  "Unrecognized database format '" + path + "': the file is encoded.");
+  }
+  out->code_page = format::Load16(head + format::kHeaderCodePage);
+  out->sort_order = format::Load16(head + L.header_sort_order);
+  return Status::Ok();
+}
+
+// Builds the state of an open database over file and reads its catalog.
+Result<std::shared_ptr<DatabaseState>> OpenState(const std::string& path, const HeaderFacts& h,
+                                                 std::unique_ptr<PageFile> file, bool read_only) {
+  if (file->page_count() <= format::kCatalogPage) return Unrecognized(path);
+  auto state = std::make_shared<DatabaseState>();
+  state->path = path;
+  state->jet4 = h.jet4;
+  state->version = h.version;
+  state->code_page = h.code_page;
+  state->sort_order = h.sort_order;
+  state->mode = read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
+  state->pager = std::make_unique<Pager>(std::move(file), h.jet4);
+  state->open = true;
+  Status s = ReadCatalog(state.get());
+  if (!s.ok()) {
+    return Status(s.code() == Code::kCorrupt ? Code::kNotADatabase : s.code(),
+                  "Unrecognized database format '" + path + "': " + s.description());
+  }
+  return state;
+}
+
+}  // namespace
+
 Result<Database> Database::Open(const std::string& path, OpenMode mode) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
@@ -344,33 +407,10 @@ Result<Database> Database::Open(const std::string& path, OpenMode mode) {
   uint8_t head[format::kMinHeaderBytes];
   size_t got = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
-  if (got < sizeof head || std::memcmp(head, format::kHeaderMagic, 4) != 0) {
-    return Unrecognized(path);
-  }
-  const char* id = reinterpret_cast<const char*>(head + format::kHeaderIdOffset);
-  uint8_t version = head[format::kHeaderVersionOffset];
-  if (std::memcmp(id, format::kAceId, format::kHeaderIdSize) == 0 ||
-      (std::memcmp(id, format::kJetId, format::kHeaderIdSize) == 0 &&
-       version > format::kVersionJet4)) {
-    return Status(Code::kUnsupported,
-                  "Unrecognized database format '" + path +
-                      "': files of Access 2007 and later (.accdb, ACE) are not supported.");
-  }
-  if (std::memcmp(id, format::kJetId, format::kHeaderIdSize) != 0) return Unrecognized(path);
-  const bool jet4 = version == format::kVersionJet4;
-  const format::Layout& L = format::Layout::For(jet4);
-  Rc4(format::kHeaderMaskKey, 4, head + format::kHeaderMaskOffset, L.header_mask_size);
-  if (format::Load32(head + format::kHeaderDbKey) != 0) {
-    return Status(Code::kUnsupported,
-                  "Unrecognized database format '" + path + "': the file is encoded.");
-  }
-
-  auto state = std::make_shared<DatabaseState>();
-  state->path = path;
-  state->jet4 = jet4;
-  state->version = version;
-  state->code_page = format::Load16(head + format::kHeaderCodePage);
-  state->sort_order = format::Load16(head + L.header_sort_order);
+  HeaderFacts h;
+  Status s = ReadHeader(head, got, path, &h);
+  if (!s.ok()) return s;
+  const format::Layout& L = format::Layout::For(h.jet4);
   bool read_only = mode == OpenMode::kReadOnly;
   auto file = FilePageFile::Open(path, L.page_size, read_only);
   if (!file.ok() && !read_only && file.status().code() == Code::kCannotOpen) {
@@ -379,16 +419,20 @@ Result<Database> Database::Open(const std::string& path, OpenMode mode) {
     file = FilePageFile::Open(path, L.page_size, true);
   }
   if (!file.ok()) return file.status();
-  if (file.value()->page_count() <= format::kCatalogPage) return Unrecognized(path);
-  state->mode = read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite;
-  state->pager = std::make_unique<Pager>(std::move(file.value()), jet4);
-  state->open = true;
-  Status s = ReadCatalog(state.get());
-  if (!s.ok()) {
-    return Status(s.code() == Code::kCorrupt ? Code::kNotADatabase : s.code(),
-                  "Unrecognized database format '" + path + "': " + s.description());
-  }
-  return Database(std::move(state));
+  auto state = OpenState(path, h, std::move(file.value()), read_only);
+  if (!state.ok()) return state.status();
+  return Database(std::move(state.value()));
+}
+
+Result<Database> Internals::OpenBytes(std::vector<uint8_t> bytes, const std::string& name) {
+  HeaderFacts h;
+  Status s = ReadHeader(bytes.data(), bytes.size(), name, &h);
+  if (!s.ok()) return s;
+  const format::Layout& L = format::Layout::For(h.jet4);
+  auto file = std::make_unique<MemoryPageFile>(std::move(bytes), L.page_size);
+  auto state = OpenState(name, h, std::move(file), false);
+  if (!state.ok()) return state.status();
+  return Database(std::move(state.value()));
 }
 
 std::vector<std::string> Database::TableNames() const {

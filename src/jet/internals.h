@@ -100,6 +100,8 @@ class TableScanner {
 
 struct Internals {
   static DatabaseState* state(const Database& db) { return db.state_.get(); }
+  // Opens a database held in memory (name stands for its path in messages).
+  static Result<Database> OpenBytes(std::vector<uint8_t> bytes, const std::string& name);
 };
 
 // Applies the "Required" and "AllowZeroLength" properties in an LvProp blob
