@@ -33,9 +33,10 @@
 // Table11 and others). In Jet 3, space, hyphen and "ƒ" take no accent position
 // ("-ÁA-Á": 04 24 00). Mixes those files do not show are refused rather than
 // guessed: in Jet 4 a mark together with accents or a second mark; in both an
-// accent or mark after a character other than a plain letter (after a space,
-// digit, punctuation or an expanded letter such as "æ"), since how those count
-// positions is not known.
+// accent after a character other than a plain letter, or a mark after one
+// other than a plain letter or space (after a digit, punctuation or an expanded
+// letter such as "æ"), since how those count positions is not known. Mark
+// positions across spaces were learned from the village files' indexes.
 
 #include "jet/index_key.h"
 
@@ -723,6 +724,7 @@ constexpr uint8_t kFlagAscending = 0x7F;
 constexpr uint8_t kJet3FirstLetter = 0x60;  // Jet 3 weight of "a"
 constexpr uint8_t kJet4FirstLetter = 0x4A;  // Jet 4 weight of "a"
 constexpr uint8_t kJet4LastLetter = 0x78;   // Jet 4 weight of "z"
+constexpr uint8_t kJet4Space = 0x07;        // Jet 4 weight of a space inside a text
 constexpr uint8_t kNullAscending = 0x00;
 constexpr uint8_t kTextEnd = 0x01;     // Jet 4: ends the inline weights
 constexpr uint8_t kNoAccent = 0x02;    // Jet 4 accent byte, Jet 3 accent nibble
@@ -815,8 +817,9 @@ Jet4Weights SplitJet4(const Jet4Char& c) {
 
 Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* key) {
   std::vector<uint8_t> weights, accents, marks;
-  size_t position = 0;     // inline-weighted characters so far
-  bool uncertain = false;  // a character of unknown position count came before
+  size_t position = 0;            // inline-weighted characters so far
+  bool uncertain_accent = false;  // a character of unknown accent count came before
+  bool uncertain_mark = false;    // a character of unknown mark count came before
   size_t mark_count = 0;
   for (uint32_t cp : text) {
     const Jet4Char* c = FindJet4(cp);
@@ -824,7 +827,7 @@ Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
       return NotEncodable("character " + CodeName(cp) + " has no known sort weight");
     const Jet4Weights w = SplitJet4(*c);
     if (w.mark) {
-      if (uncertain || mark_count > 0 || !accents.empty()) {
+      if (uncertain_mark || mark_count > 0 || !accents.empty()) {
         return NotEncodable("character " + CodeName(cp) + " in this combination is not supported");
       }
       const uint16_t at = static_cast<uint16_t>(kMarkPositionFlag | (7 + 4 * position));
@@ -836,7 +839,7 @@ Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
       continue;
     }
     if (w.accent_size > 0) {
-      if (uncertain || mark_count > 0) {
+      if (uncertain_accent || mark_count > 0) {
         return NotEncodable("character " + CodeName(cp) + " in this combination is not supported");
       }
       accents.resize(position, kNoAccent);
@@ -845,11 +848,14 @@ Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
     weights.insert(weights.end(), w.inline_weights, w.inline_weights + w.inline_size);
     if (w.inline_size == 0) continue;
     ++position;
-    // Accent and mark positions are seen to count single-weight letters. How
-    // spaces, digits, punctuation and expanded letters count is not known.
+    // Accent positions are seen to count single-weight letters, mark positions
+    // letters and spaces ("ALUH - ALUH": 80 1B, position 5). How digits,
+    // punctuation and expanded letters count is not known.
     const bool letter = w.inline_size == 1 && w.inline_weights[0] >= kJet4FirstLetter &&
                         w.inline_weights[0] <= kJet4LastLetter;
-    if (!letter || w.accent_size > 1) uncertain = true;
+    const bool space = w.inline_size == 1 && w.inline_weights[0] == kJet4Space;
+    if (!letter || w.accent_size > 1) uncertain_accent = true;
+    if (!(letter || space) || w.accent_size > 1) uncertain_mark = true;
   }
   while (!accents.empty() && accents.back() == kNoAccent) accents.pop_back();
 

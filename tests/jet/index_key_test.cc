@@ -339,7 +339,12 @@ Value RowValueFromFile(const FilePages& f, uint32_t pointer, const TestColumn& c
     return Value::Null();
   }
   const bool j4 = f.jet4();
-  const uint8_t* row = f.page(pointer >> 8) + s;
+  const uint8_t* page = f.page(pointer >> 8);
+  if (U16(page + (j4 ? 14 : 10) + 2 * (pointer & 0xff)) & 0x4000) {
+    *ok = false;  // the row moved to another page: not followed here
+    return Value::Null();
+  }
+  const uint8_t* row = page + s;
   const uint32_t len = e - s;
   const uint32_t ncols = j4 ? U16(row) : row[0];
   const uint32_t nmask = (ncols + 7) / 8;
@@ -744,6 +749,63 @@ TEST_F(IndexKeysOnFixtures, AccessWrittenNumericAndTextKeysMatch) {
     entries += CheckFile(name, /*require_all=*/false).entries;
   }
   if (entries == 0) GTEST_SKIP() << "fixtures not found under " << SharedDir();
+}
+
+// The village files hold real names in indexes written by an independent
+// library: every key we can encode must be the stored one.
+TEST_F(IndexKeysOnFixtures, VillageKeysEqualTheStoredKeys) {
+  int entries = 0, equal = 0, refused = 0, files = 0;
+  std::map<std::string, int> refused_texts;
+  for (const char* name : {"setting.mdb", "Penduduk.mdb", "Pendpid.mdb", "settatik.mdb"}) {
+    const auto path = SharedDir() / "fixtures" / "village" / name;
+    if (!std::filesystem::exists(path)) continue;
+    ++files;
+    FilePages f(path);
+    for (uint32_t p = 1; p < f.page_count(); ++p) {
+      TestTable t;
+      if (f.page(p)[0] != 0x02 || !ReadTable(f, p, &t)) continue;
+      for (const TestIndex& idx : t.indexes) {
+        std::vector<KeyColumn> cols;
+        std::vector<const TestColumn*> defs;
+        for (const auto& [number, asc] : idx.columns) {
+          defs.push_back(t.Column(number));
+          cols.push_back({defs.back()->type, asc});
+        }
+        int mismatches = 0;
+        Status st = WalkIndex(f, idx.root, [&](const IndexEntry& e) {
+          ++entries;
+          std::vector<Value> values;
+          for (const TestColumn* c : defs) {
+            bool ok;
+            values.push_back(RowValueFromFile(f, e.row.page << 8 | e.row.row, *c, &ok));
+            if (!ok) return true;
+          }
+          Result<Bytes> key = EncodeIndexKey(cols, values, true);
+          if (!key.ok()) {
+            if (key.status().code() == Code::kKeyNotEncodable) {
+              ++refused;
+              if (refused_texts.size() < 20) ++refused_texts[values[0].ToText()];
+            }
+            return true;
+          }
+          if (*key == e.key) {
+            ++equal;
+          } else if (++mismatches <= 5) {
+            ADD_FAILURE() << name << " " << idx.name << " [" << values[0].ToText() << "]: file "
+                          << Hex(e.key) << " ours " << Hex(*key);
+          }
+          return true;
+        });
+        EXPECT_TRUE(st.ok()) << name << " " << idx.name << ": " << st.ToString();
+        EXPECT_EQ(mismatches, 0) << name << " " << idx.name;
+      }
+    }
+  }
+  if (files == 0) GTEST_SKIP() << "village fixtures not found under " << SharedDir();
+  std::printf("village: %d entries, %d equal, %d refused\n", entries, equal, refused);
+  for (const auto& [text, n] : refused_texts) std::printf("  refused: [%s]\n", text.c_str());
+  EXPECT_GT(equal, 100000);
+  EXPECT_EQ(refused, 0);
 }
 
 // Sorting the rows by our keys gives the file's index order (ties, equal keys,
