@@ -1,5 +1,10 @@
 #include "jet/pager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,44 +19,49 @@ Status PageMissing(uint32_t page_no) {
 
 Result<std::unique_ptr<FilePageFile>> FilePageFile::Open(const std::string& path,
                                                          uint32_t page_size, bool read_only) {
-  std::FILE* f = std::fopen(path.c_str(), read_only ? "rb" : "r+b");
-  if (f == nullptr) {
+  int fd = ::open(path.c_str(), read_only ? O_RDONLY : O_RDWR);
+  if (fd < 0) {
     return Status(errno == ENOENT ? Code::kFileNotFound : Code::kCannotOpen,
                   "Could not open file '" + path + "'.");
   }
-  if (std::fseek(f, 0, SEEK_END) != 0) {
-    std::fclose(f);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
     return Status(Code::kIoError, "Disk or network error reading '" + path + "'.");
   }
-  long size = std::ftell(f);
-  if (size < 0) {
-    std::fclose(f);
-    return Status(Code::kIoError, "Disk or network error reading '" + path + "'.");
-  }
-  uint64_t pages = static_cast<uint64_t>(size) / page_size;
+  uint64_t pages = static_cast<uint64_t>(st.st_size) / page_size;
   if (pages > 0xFFFFFFu) pages = 0xFFFFFFu;  // row pointers hold 24-bit page numbers
   return std::unique_ptr<FilePageFile>(
-      new FilePageFile(f, page_size, static_cast<uint32_t>(pages), read_only));
+      new FilePageFile(fd, page_size, static_cast<uint32_t>(pages), read_only));
 }
 
-FilePageFile::~FilePageFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+FilePageFile::~FilePageFile() { ::close(fd_); }
 
 Status FilePageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
   if (page_no >= page_count_) return PageMissing(page_no);
-  if (std::fseek(file_, static_cast<long>(page_no) * page_size_, SEEK_SET) != 0 ||
-      std::fread(buf, 1, page_size_, file_) != page_size_) {
-    return Status(Code::kIoError, "Disk or network error.");
+  if (page_no < ahead_first_ || page_no >= ahead_first_ + ahead_pages_) {
+    uint32_t n = std::min(kReadAhead, page_count_ - page_no);
+    ahead_.resize(static_cast<size_t>(kReadAhead) * page_size_);
+    ssize_t got = ::pread(fd_, ahead_.data(), static_cast<size_t>(n) * page_size_,
+                          static_cast<off_t>(page_no) * page_size_);
+    if (got < static_cast<ssize_t>(page_size_)) {
+      ahead_pages_ = 0;
+      return Status(Code::kIoError, "Disk or network error.");
+    }
+    ahead_first_ = page_no;
+    ahead_pages_ = static_cast<uint32_t>(got / page_size_);
   }
+  std::memcpy(buf, ahead_.data() + static_cast<size_t>(page_no - ahead_first_) * page_size_,
+              page_size_);
   return Status::Ok();
 }
 
 Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
   if (read_only_) return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
   if (page_no > page_count_) return PageMissing(page_no);
-  if (std::fseek(file_, static_cast<long>(page_no) * page_size_, SEEK_SET) != 0 ||
-      std::fwrite(buf, 1, page_size_, file_) != page_size_) {
+  ahead_pages_ = 0;
+  ssize_t put = ::pwrite(fd_, buf, page_size_, static_cast<off_t>(page_no) * page_size_);
+  if (put != static_cast<ssize_t>(page_size_)) {
     return Status(Code::kIoError, "Disk or network error.");
   }
   if (page_no == page_count_) ++page_count_;
@@ -59,7 +69,7 @@ Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
 }
 
 Status FilePageFile::Sync() {
-  if (std::fflush(file_) != 0) return Status(Code::kIoError, "Disk or network error.");
+  if (::fsync(fd_) != 0) return Status(Code::kIoError, "Disk or network error.");
   return Status::Ok();
 }
 

@@ -10,7 +10,6 @@
 #define NUVADRI_JET_PAGER_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <list>
 #include <memory>
 #include <string>
@@ -37,6 +36,8 @@ class PageFile {
 };
 
 // Pages of a file on disk. Not copyable; closes the file when destroyed.
+// Reads go ahead by a few pages (kReadAhead) into one small buffer, since
+// scans read pages mostly in ascending order.
 class FilePageFile : public PageFile {
  public:
   // Opens path for reading (and writing unless read_only). A file whose size
@@ -54,12 +55,16 @@ class FilePageFile : public PageFile {
   uint32_t page_size() const override { return page_size_; }
 
  private:
-  FilePageFile(std::FILE* file, uint32_t page_size, uint32_t page_count, bool read_only)
-      : file_(file), page_size_(page_size), page_count_(page_count), read_only_(read_only) {}
-  std::FILE* file_;
+  static constexpr uint32_t kReadAhead = 16;
+  FilePageFile(int fd, uint32_t page_size, uint32_t page_count, bool read_only)
+      : fd_(fd), page_size_(page_size), page_count_(page_count), read_only_(read_only) {}
+  int fd_;
   uint32_t page_size_;
   uint32_t page_count_;
   bool read_only_;
+  std::vector<uint8_t> ahead_;  // pages ahead_first_ .. ahead_first_ + ahead_pages_ - 1
+  uint32_t ahead_first_ = 0;
+  uint32_t ahead_pages_ = 0;
 };
 
 // Pages held in memory.
