@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "jet/format.h"
 #include "jet/page_source.h"
 #include "jet/status.h"
 
@@ -41,8 +42,8 @@ struct IndexPageLayout {
   uint32_t entry_space() const { return page_size - entries; }
 };
 
-inline constexpr uint8_t kIndexIntermediatePage = 0x03;
-inline constexpr uint8_t kIndexLeafPage = 0x04;
+inline constexpr uint8_t kIndexIntermediatePage = format::kPageIndexNode;
+inline constexpr uint8_t kIndexLeafPage = format::kPageIndexLeaf;
 
 // Where a row lives: data page number and the row's slot on that page.
 struct RowPointer {
