@@ -94,6 +94,7 @@ bool RowView::Init(const uint8_t* row, uint32_t size, const format::Layout& L,
   null_mask_ = size - mask;
   fixed_start_ = L.row_column_count_size;
   var_count_ = 0;
+  jet4_ = L.jet4;
   var_offsets_.clear();
   if (has_var_columns) {
     if (L.jet4) {
@@ -103,10 +104,7 @@ bool RowView::Init(const uint8_t* row, uint32_t size, const format::Layout& L,
       if (static_cast<uint64_t>(var_count_ + 1) * 2 + 2 + L.row_column_count_size > null_mask_) {
         return false;
       }
-      var_offsets_.resize(var_count_ + 1);
-      for (uint32_t i = 0; i <= var_count_; ++i) {
-        var_offsets_[i] = format::Load16(row + null_mask_ - 4 - 2 * i);
-      }
+      var_table_ = null_mask_ - 4;
     } else {
       if (null_mask_ < 1 + L.row_column_count_size) return false;
       var_count_ = row[null_mask_ - 1];
@@ -144,7 +142,14 @@ bool RowView::Bytes(const ColumnDef& c, const uint8_t** data, uint32_t* size) co
     return true;
   }
   if (c.var_index >= var_count_) return false;
-  uint32_t s = var_offsets_[c.var_index], e = var_offsets_[c.var_index + 1];
+  uint32_t s, e;
+  if (jet4_) {
+    s = format::Load16(row_ + var_table_ - 2 * c.var_index);
+    e = format::Load16(row_ + var_table_ - 2 * (c.var_index + 1));
+  } else {
+    s = var_offsets_[c.var_index];
+    e = var_offsets_[c.var_index + 1];
+  }
   if (s > e || e > null_mask_) return false;
   *data = row_ + s;
   *size = e - s;

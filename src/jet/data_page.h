@@ -51,7 +51,9 @@ class RowView {
   uint32_t fixed_start_ = 0;
   uint32_t var_count_ = 0;
   uint32_t fixed_count_ = 0;
-  std::vector<uint16_t> var_offsets_;  // var_count_ + 1 entries
+  bool jet4_ = false;
+  uint32_t var_table_ = 0;             // Jet 4: offset of entry 0; entry i lies 2 * i below
+  std::vector<uint16_t> var_offsets_;  // Jet 3: var_count_ + 1 entries, jumps applied
 };
 
 // Decodes column c's value from a row. Long values (Memo, OLE) kept outside

@@ -205,19 +205,25 @@ Status TableScanner::Start() {
 }
 
 Status TableScanner::LoadPage() {
-  const uint8_t* d = nullptr;
   page_no_ = pages_[page_index_];
   slot_ = 0;
   slots_ = 0;
-  Status s = source_->Read(page_no_, &d);
-  if (!s.ok()) return s;
+  if (pager_ != nullptr) {
+    Status s = pager_->ReadInto(page_no_, page_.data());
+    if (!s.ok()) return s;
+  } else {
+    const uint8_t* d = nullptr;
+    Status s = source_->Read(page_no_, &d);
+    if (!s.ok()) return s;
+    std::memcpy(page_.data(), d, page_.size());
+  }
   const format::Layout& L = format::Layout::For(source_->jet4());
   // Pages the map marks that hold no rows of this table are passed over.
+  const uint8_t* d = page_.data();
   if (d[0] != format::kPageData || format::Load32(d + L.data_tdef_page) != def_->page) {
     return Status::Ok();
   }
-  std::memcpy(page_.data(), d, page_.size());
-  slots_ = DataPageRowCount(page_.data(), L);
+  slots_ = DataPageRowCount(d, L);
   return Status::Ok();
 }
 
@@ -291,12 +297,14 @@ Status TableScanner::Next() {
   return SeekRow();
 }
 
+void TableScanner::PrepareRow() const {
+  row_bad_ =
+      !row_.Init(row_data_, row_size_, format::Layout::For(source_->jet4()), def_->var_columns > 0);
+  row_ready_ = true;
+}
+
 Result<const RowView*> TableScanner::Row() const {
-  if (!row_ready_) {
-    row_bad_ = !row_.Init(row_data_, row_size_, format::Layout::For(source_->jet4()),
-                          def_->var_columns > 0);
-    row_ready_ = true;
-  }
+  if (!row_ready_) PrepareRow();
   if (row_bad_) {
     return Status(Code::kCorrupt, "The database is damaged: row " + std::to_string(slot_) +
                                       " of page " + std::to_string(page_no_) + " is malformed.");
@@ -535,9 +543,9 @@ Result<bool> RecordSet::AppendFieldText(int position, std::string* out) const {
   if (c.info.type != ColumnType::kText && c.info.type != ColumnType::kMemo) {
     return Status(Code::kTypeMismatch, "Data type conversion error.");
   }
-  Result<const RowView*> row = state_->scan->Row();
-  if (!row.ok()) return row.status();
-  return AppendText(**row, c, *state_->db->pager, state_->db->code_page, out);
+  const RowView* row = state_->scan->RowOrNull();
+  if (row == nullptr) return state_->scan->Row().status();
+  return AppendText(*row, c, *state_->db->pager, state_->db->code_page, out);
 }
 
 Result<float> RecordSet::RelativePosition() const {

@@ -58,7 +58,8 @@ struct DatabaseState {
 class TableScanner {
  public:
   // REQUIRES: source and def outlive the scanner.
-  TableScanner(PageSource* source, const TableDef* def) : source_(source), def_(def) {}
+  TableScanner(PageSource* source, const TableDef* def)
+      : source_(source), pager_(dynamic_cast<Pager*>(source)), def_(def) {}
   TableScanner(const TableScanner&) = delete;
   TableScanner& operator=(const TableScanner&) = delete;
 
@@ -74,13 +75,20 @@ class TableScanner {
   // The current row. REQUIRES: !at_end(). The result is kCorrupt when the
   // row is malformed.
   Result<const RowView*> Row() const;
+  // The current row, or nullptr when it is malformed. REQUIRES: !at_end().
+  const RowView* RowOrNull() const {
+    if (!row_ready_) PrepareRow();
+    return row_bad_ ? nullptr : &row_;
+  }
   const std::vector<uint32_t>& pages() const { return pages_; }
 
  private:
   Status LoadPage();
   Status SeekRow();  // from slot_ on, within and past the current page
+  void PrepareRow() const;
 
   PageSource* source_;
+  Pager* pager_;  // source_ when it is a Pager: pages are then read past its cache
   const TableDef* def_;
   std::vector<uint32_t> pages_;
   size_t page_index_ = 0;

@@ -98,6 +98,15 @@ Status MemoryPageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
 Pager::Pager(std::unique_ptr<PageFile> file, bool jet4, size_t capacity)
     : file_(std::move(file)), jet4_(jet4), capacity_(capacity < 1 ? 1 : capacity) {}
 
+Status Pager::ReadInto(uint32_t page_no, uint8_t* buf) {
+  auto it = map_.find(page_no);
+  if (it != map_.end()) {
+    std::memcpy(buf, it->second->bytes.data(), it->second->bytes.size());
+    return Status::Ok();
+  }
+  return file_->ReadPage(page_no, buf);
+}
+
 Status Pager::Read(uint32_t page_no, const uint8_t** data) {
   auto it = map_.find(page_no);
   if (it != map_.end()) {

@@ -99,6 +99,11 @@ class Pager : public PageSource {
   uint32_t page_size() const override { return file_->page_size(); }
   bool jet4() const override { return jet4_; }
 
+  // Copies page page_no into buf (page_size() bytes): from the cache when it
+  // holds the page, else straight from the file without caching it, so that
+  // a scan passing over many pages once does not push out the pages in use.
+  Status ReadInto(uint32_t page_no, uint8_t* buf);
+
   uint32_t page_count() const { return file_->page_count(); }
   PageFile& file() { return *file_; }
   size_t cached_pages() const { return map_.size(); }

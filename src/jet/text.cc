@@ -65,11 +65,14 @@ void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
         compressed = !compressed;
         ++i;
       } else if (compressed) {
-        uint8_t b = data[i++];
-        if (b < 0x80) {
-          out->push_back(static_cast<char>(b));
+        // A run of ASCII bytes is already UTF-8.
+        size_t run = i;
+        while (run < size && data[run] != 0x00 && data[run] < 0x80) ++run;
+        if (run > i) {
+          out->append(reinterpret_cast<const char*>(data + i), run - i);
+          i = run;
         } else {
-          AppendUtf8(b, out);
+          AppendUtf8(data[i++], out);
         }
       } else if (i + 1 < size) {
         AppendUtf16(data + i, 1, out);
