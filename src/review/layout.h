@@ -25,7 +25,7 @@ struct Twips {
 
 inline constexpr std::string_view kCaption = "Ceking Data Pendatang";
 inline constexpr int kClientWidth = 6600;
-inline constexpr int kClientHeight = 8460;
+inline constexpr int kClientHeight = 8700;
 inline constexpr std::string_view kFont = "MS Sans Serif";
 inline constexpr int kFontPoints = 8;
 
@@ -80,19 +80,20 @@ inline constexpr std::array<std::string_view, 2> kket_desa7Items = {"Ds.", "Kel.
 inline constexpr Control kt_desa7{"t_desa7", "", {1380, 4725, 5100, 345}};
 inline constexpr Control kLabel22{"Label22", "Dukuh", {120, 5190, 1215, 255}};
 inline constexpr Control kt_dukuh7{"t_dukuh7", "", {1380, 5145, 5100, 345}};
-inline constexpr Control kLabel13{"Label13", "RT          RW", {120, 5610, 1215, 255}};
-inline constexpr Control kt_rt7{"t_rt7", "", {1380, 5565, 720, 345}};
-inline constexpr Control kt_rw7{"t_rw7", "", {2220, 5565, 720, 345}};
-inline constexpr Control kLabel53{"Label53", "Jalan", {120, 6030, 1215, 255}};
-inline constexpr Control kt_al7{"t_al7", "", {1380, 5985, 5100, 345}};
-inline constexpr Control kLabel54{"Label54", "Kode pos", {120, 6450, 1215, 255}};
-inline constexpr Control kt_pos7an{"t_pos7an", "", {1380, 6405, 1200, 345}};
+// Over the two number boxes: "RT" stands over t_rt7, "RW" over t_rw7.
+inline constexpr Control kLabel13{"Label13", "RT          RW", {1380, 5535, 2040, 225}};
+inline constexpr Control kt_rt7{"t_rt7", "", {1380, 5760, 660, 345}};
+inline constexpr Control kt_rw7{"t_rw7", "", {2130, 5760, 660, 345}};
+inline constexpr Control kLabel53{"Label53", "Jalan", {120, 6270, 1215, 255}};
+inline constexpr Control kt_al7{"t_al7", "", {1380, 6225, 5100, 345}};
+inline constexpr Control kLabel54{"Label54", "Kode pos", {120, 6690, 1215, 255}};
+inline constexpr Control kt_pos7an{"t_pos7an", "", {1380, 6645, 1200, 345}};
 
 // ---- Action and progress
-inline constexpr Control kCommand3{"Command3", "OK->Lanjut", {1380, 6900, 2400, 555}, kBold};
-inline constexpr Control kno{"no", "0", {120, 7530, 1935, 840}, kCentred | kBlueText | kCounter};
+inline constexpr Control kCommand3{"Command3", "OK->Lanjut", {1380, 7140, 2400, 555}, kBold};
+inline constexpr Control kno{"no", "0", {120, 7770, 1935, 840}, kCentred | kBlueText | kCounter};
 inline constexpr Control kLabel4{
-    "Label4", "data yang masih harus dirubah", {2160, 7800, 4320, 300}, kBlueText};
+    "Label4", "data yang masih harus dirubah", {2160, 8040, 4320, 300}, kBlueText};
 
 // ---- Not shown: beyond the right edge of the window
 inline constexpr Control ktxt_desa{"txt_desa", "", {7200, 120, 1800, 330}};
