@@ -279,13 +279,14 @@ class VillageRefreshTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SKIP_UNLESS_VILLAGE();
-    SKIP_UNLESS_ENGINE_WRITES();
+    SKIP_UNLESS_ENGINE_READS();
     updater_test::CopyVillage(folder_.path());
   }
   nuvadri_test::TempFolder folder_;
 };
 
 TEST_F(VillageRefreshTest, OpensWithoutChangingAndRefreshesWithoutAWindow) {
+  SKIP_UNLESS_ENGINE_WRITES();
   desk::ScriptedDesk desk("Sulvaro");
   desk::Strict strict(desk);
   auto files = OpenUpdateFiles(folder_.str(), strict);
