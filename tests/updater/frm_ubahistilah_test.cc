@@ -283,10 +283,10 @@ TEST_F(TerminologyDialogTest, NullWordsLeaveTheirBoxEmptyAndAddNoItem) {
   EXPECT_EQ(Combo("tides")->itemText(0), "Kelurahan") << "the rows after the Null still count";
 
   Click("Command1");
-  auto rows = ExportTable(Kanterul(), "IsdlmDesa");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][2], std::optional<std::string>("")) << "empty text, not Null";
-  EXPECT_EQ(rows[0][12], std::optional<std::string>(""));
+  auto row = updater_test::FirstRow(Kanterul(), "IsdlmDesa");
+  ASSERT_EQ(row.size(), 15u);
+  EXPECT_EQ(row[2], jet::Value::Text("")) << "empty text, not Null";
+  EXPECT_EQ(row[12], jet::Value::Text(""));
 }
 
 TEST_F(TerminologyDialogTest, RecordTermOutsideTheListShowsAndIsWrittenBackUnchanged) {
@@ -343,7 +343,7 @@ TEST_F(TerminologyDialogTest, SimpanWritesAllFifteenAsShownAndNothingElse) {
   Combo("tidus")->setCurrentIndex(3);  // picked: "Jorong"
   updater_test::Row want = Record();
   want[10] = "Provinsi ";
-  want[11] = "";
+  want[11] = std::nullopt;  // mdb-export shows empty text as nothing
   want[2] = "Desa Adat";
   want[1] = "Jorong";
   auto isdes = ExportTable(Kanterul(), "Isdes");
@@ -357,6 +357,8 @@ TEST_F(TerminologyDialogTest, SimpanWritesAllFifteenAsShownAndNothingElse) {
   auto rows = ExportTable(Kanterul(), "IsdlmDesa");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], want);
+  EXPECT_EQ(updater_test::FirstRow(Kanterul(), "IsdlmDesa")[11], jet::Value::Text(""))
+      << "an empty box writes empty text, not Null";
   EXPECT_EQ(ExportTable(Kanterul(), "Isdes"), isdes);
   EXPECT_EQ(ExportTable(Kanterul(), "Isdus"), isdus);
   auto after = Snapshot(folder_.path());

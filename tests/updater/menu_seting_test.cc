@@ -113,7 +113,14 @@ TEST_F(UpdateRunTest, NormalRunReplacesTheSixTablesAndHandsOver) {
   EXPECT_TRUE(desk_.run_time_errors().empty());
   for (const auto& [table, rows] : want) {
     fs::path target = File(table == "Propinsi" ? "settatik.mdb" : "setting.mdb");
-    EXPECT_TRUE(ExportTable(target, table) == rows) << table;
+    auto got = ExportTable(target, table);
+    EXPECT_TRUE(Leading(got, copied.at(table)) == rows) << table;
+    // Columns after the copied ones keep the table's default: none here.
+    for (const Row& r : got) {
+      for (size_t c = copied.at(table); c < r.size(); ++c) {
+        ASSERT_FALSE(r[c].has_value()) << table << " column " << c;
+      }
+    }
   }
   EXPECT_EQ(ExportTable(File("setting.mdb"), "Propinsi"), setting_propinsi);
   EXPECT_EQ(ExportTable(File("setting.mdb"), "Setingan"), setingan);

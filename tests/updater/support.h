@@ -74,7 +74,9 @@ inline bool EngineWrites() {
 #define SKIP_UNLESS_ENGINE_WRITES() \
   if (!::updater_test::EngineWrites()) GTEST_SKIP() << "the engine cannot write Access files yet"
 
-// A field as mdb-export shows it: nothing for Null.
+// A field as mdb-export shows it: nothing for Null. mdb-export shows empty
+// text as it shows Null, so a test that must tell them apart reads the
+// field with FirstRow as well.
 using Cell = std::optional<std::string>;
 using Row = std::vector<Cell>;
 
@@ -131,6 +133,20 @@ inline std::vector<Row> ExportTable(const fs::path& file, const std::string& tab
     }
   }
   return rows;
+}
+
+// The first row of table as the engine reads it; empty when it has none.
+inline std::vector<jet::Value> FirstRow(const fs::path& file, const std::string& table) {
+  std::vector<jet::Value> row;
+  auto db = jet::Database::Open(file.string(), jet::OpenMode::kReadOnly);
+  if (!db.ok()) return row;
+  auto rs = db->OpenTable(table);
+  if (!rs.ok() || rs->at_end()) return row;
+  for (int i = 0; i < rs->field_count(); ++i) {
+    auto v = rs->Field(i);
+    row.push_back(v.ok() ? *v : jet::Value());
+  }
+  return row;
 }
 
 // The first n fields of each row.
