@@ -73,6 +73,7 @@ void PutInPlace(QWidget* w, const Control& c) {
 
 QLabel* MakeLabel(QWidget* parent, const Control& c) {
   auto* label = new QLabel(Q(c.text), parent);
+  label->setTextFormat(Qt::PlainText);  // captions show stored text as it is
   PutInPlace(label, c);
   label->setAlignment((c.look & layout::kCentred) ? Qt::AlignCenter
                                                   : Qt::AlignLeft | Qt::AlignVCenter);

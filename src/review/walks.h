@@ -25,9 +25,28 @@ namespace review {
 
 // ------------------------------------------------------------- list refresh
 
-// Whether one record belongs in a list, judged on its filter field.
-// A filter that needs no field has field < 0.
+// Whether one record belongs in a list, judged on the text of its filter
+// field (nullptr for Null). A filter that needs no field has field < 0.
 enum class Verdict { kPass, kFail };
+
+// The text of a field into *out (replacing what it held): true with the text,
+// false for Null. Where the cursor can append a text field straight into a
+// string (the engine's AppendFieldText), no Value is built for the row; other
+// field types, and cursors without it, go through Field and the value's text.
+template <typename Cursor>
+jet::Result<bool> ReadText(const Cursor& rs, int field, std::string* out) {
+  out->clear();
+  if constexpr (requires { rs.AppendFieldText(field, out); }) {
+    jet::Result<bool> fast = rs.AppendFieldText(field, out);
+    if (fast.ok() || fast.status().code() != jet::Code::kTypeMismatch) return fast;
+    out->clear();
+  }
+  auto value = rs.Field(field);
+  if (!value.ok()) return value.status();
+  if (value->is_null()) return false;
+  *out = value->kind() == jet::Value::Kind::kText ? value->as_text() : value->ToText();
+  return true;
+}
 
 // Walks rs from its first record to its end under rule and returns the name
 // field (as text) of every record whose filter field passes, in the order the
@@ -41,23 +60,25 @@ template <typename Cursor, typename Test>
 QStringList CollectNames(Cursor& rs, desk::ErrorRule& rule, int filter_field, int name_field,
                          Test test, bool* halted) {
   QStringList names;
+  std::string filter_text;
+  std::string name_text;
   bool ok = desk::WalkToEnd(rs, rule, [&]() -> desk::Walk {
     bool passes = true;
     if (filter_field >= 0) {
-      auto filter = rs.Field(filter_field);
+      jet::Result<bool> filter = ReadText(rs, filter_field, &filter_text);
       if (filter.ok()) {
-        passes = test(*filter) == Verdict::kPass;
+        passes = test(*filter ? &filter_text : nullptr) == Verdict::kPass;
       } else if (!rule.Ok(filter.status()) && rule.halted()) {
         return desk::Walk::kStop;
       }
     }
     if (!passes) return desk::Walk::kGoOn;
-    auto name = rs.Field(name_field);
+    jet::Result<bool> name = ReadText(rs, name_field, &name_text);
     if (!name.ok()) {
       rule.Ok(name.status());
       return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
     }
-    if (!name->is_null()) names.push_back(QString::fromStdString(name->ToText()));
+    if (*name) names.push_back(QString::fromStdString(name_text));
     return desk::Walk::kGoOn;
   });
   *halted = !ok || rule.halted();
@@ -69,41 +90,30 @@ QStringList CollectNames(Cursor& rs, desk::ErrorRule& rule, int filter_field, in
 // number cannot be tested; the test is skipped and the regency is listed.
 inline auto RegencyOfProvince(int chosen_position) {
   const double wanted = chosen_position + 1;
-  return [wanted](const jet::Value& v) {
-    if (v.is_null()) return Verdict::kPass;
-    double n = v.kind() == jet::Value::Kind::kInteger  ? static_cast<double>(v.as_integer())
-               : v.kind() == jet::Value::Kind::kNumber ? v.as_number()
-                                                       : LeadingNumber(v.ToText());
-    return n == wanted ? Verdict::kPass : Verdict::kFail;
+  return [wanted](const std::string* number) {
+    if (number == nullptr) return Verdict::kPass;
+    return LeadingNumber(*number) == wanted ? Verdict::kPass : Verdict::kFail;
   };
 }
 
 // District test when a regency is chosen: field 0 starts with the regency's
 // text, case-sensitive. The empty text is a prefix of every field.
 inline auto DistrictOfRegency(std::string regency) {
-  return [regency = std::move(regency)](const jet::Value& v) {
-    if (v.is_null()) return Verdict::kFail;
-    if (v.kind() == jet::Value::Kind::kText) {
-      return v.as_text().starts_with(regency) ? Verdict::kPass : Verdict::kFail;
-    }
-    return v.ToText().starts_with(regency) ? Verdict::kPass : Verdict::kFail;
+  return [regency = std::move(regency)](const std::string* field) {
+    return field != nullptr && field->starts_with(regency) ? Verdict::kPass : Verdict::kFail;
   };
 }
 
 // Village and hamlet test: the field names the level above, upper-cased on
 // both sides and compared whole.
 inline auto NamedParent(std::string_view parent) {
-  return [matcher = UpperMatcher(parent)](const jet::Value& v) {
-    if (v.is_null()) return Verdict::kFail;
-    if (v.kind() == jet::Value::Kind::kText) {
-      return matcher.Matches(v.as_text()) ? Verdict::kPass : Verdict::kFail;
-    }
-    return matcher.Matches(v.ToText()) ? Verdict::kPass : Verdict::kFail;
+  return [matcher = UpperMatcher(parent)](const std::string* field) {
+    return field != nullptr && matcher.Matches(*field) ? Verdict::kPass : Verdict::kFail;
   };
 }
 
 inline auto EveryRecord() {
-  return [](const jet::Value&) { return Verdict::kPass; };
+  return [](const std::string*) { return Verdict::kPass; };
 }
 
 // ------------------------------------------------------------------ queue

@@ -109,6 +109,28 @@ class MemoryTable {
   bool refused_ = false;
 };
 
+// The same table, handing out text fields straight into a string as the
+// engine does: Text fields only, kTypeMismatch for other values.
+class TextFastMemoryTable : public MemoryTable {
+ public:
+  using MemoryTable::MemoryTable;
+  jet::Result<bool> AppendFieldText(int position, std::string* out) const {
+    ++fast_reads_;
+    auto v = Field(position);
+    if (!v.ok()) return v.status();
+    if (v->is_null()) return false;
+    if (v->kind() != jet::Value::Kind::kText) {
+      return jet::Status(jet::Code::kTypeMismatch, "Data type conversion error.");
+    }
+    out->append(v->as_text());
+    return true;
+  }
+  int fast_reads() const { return fast_reads_; }
+
+ private:
+  mutable int fast_reads_ = 0;
+};
+
 }  // namespace review_test
 
 #endif  // NUVADRI_TESTS_REVIEW_MEMORY_TABLE_H_

@@ -11,7 +11,8 @@ class ScreenshotTest : public VillageTest {};
 
 TEST_F(ScreenshotTest, SavesTheWindowOnRequest) {
   const char* path = std::getenv("NUVADRI_REVIEW_SCREENSHOT");
-  if (path == nullptr || *path == '\0') GTEST_SKIP() << "set NUVADRI_REVIEW_SCREENSHOT to a .png path";
+  if (path == nullptr || *path == '\0')
+    GTEST_SKIP() << "set NUVADRI_REVIEW_SCREENSHOT to a .png path";
   SKIP_UNLESS_ENGINE_READS();
   auto& f = Open();
   Choose(f.t_prop7, 0);

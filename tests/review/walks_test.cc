@@ -21,8 +21,8 @@ QStringList L(std::initializer_list<const char*> items) {
 
 class ListRefreshTest : public ::testing::Test {
  protected:
-  template <typename Test>
-  QStringList Collect(MemoryTable& table, desk::ErrorRule& rule, int filter, int name, Test test) {
+  template <typename Table, typename Test>
+  QStringList Collect(Table& table, desk::ErrorRule& rule, int filter, int name, Test test) {
     halted_ = false;
     return CollectNames(table, rule, filter, name, test, &halted_);
   }
@@ -49,6 +49,18 @@ TEST_F(ListRefreshTest, RegenciesOfTheChosenProvinceByLeadingNumber) {
   EXPECT_EQ(Collect(kab, lenient_, 1, 2, RegencyOfProvince(-1)),
             L({"KAB NULL NUMBER", "KAB EMPTY NUMBER"}));
   EXPECT_TRUE(kab.at_end());  // the source is left at its end
+}
+
+TEST_F(ListRefreshTest, TextReadStraightFromTheCursorListsTheSameAsThroughValues) {
+  review_test::TextFastMemoryTable kab(5);
+  kab.Add({T("01"), T("3"), T("KAB A")})
+      .Add({T("02"), jet::Value::Integer(3), T("KAB NUMERIC")})
+      .Add({T("03"), T("4"), T("KAB B")})
+      .Add({T("04"), N(), T("KAB NULL")})
+      .Add({T("05"), T("3"), N()});
+  EXPECT_EQ(Collect(kab, lenient_, 1, 2, RegencyOfProvince(2)),
+            L({"KAB A", "KAB NUMERIC", "KAB NULL"}));
+  EXPECT_GT(kab.fast_reads(), 0);
 }
 
 TEST_F(ListRefreshTest, DistrictsByCaseSensitivePrefixOrEveryDistrict) {
