@@ -1,0 +1,80 @@
+// Creating Jet 4 (Access 2000) databases and tables.
+//
+// CreateDatabase writes a new, empty database: the header page, the global
+// page map and the system tables the engine and Access expect (MSysObjects,
+// MSysACEs, MSysQueries, MSysRelationships) with their catalog rows,
+// permissions and indexes. Sort order "General", code page 1252.
+//
+// CreateTable adds a user table to a database made by CreateDatabase: its
+// definition, its column properties ("Required", "AllowZeroLength") in the
+// table's LvProp, its indexes, and optionally the rows it starts with, all
+// written at once (data pages, long values, usage maps, row count and index
+// trees built in key order).
+
+#ifndef NUVADRI_JET_CREATE_H_
+#define NUVADRI_JET_CREATE_H_
+
+#include <string>
+#include <vector>
+
+#include "jet/database.h"
+#include "jet/status.h"
+#include "jet/value.h"
+
+namespace jet {
+
+struct ColumnSpec {
+  std::string name;
+  ColumnType type = ColumnType::kText;
+  // Text: characters (1..255, 0 means 50). Binary: bytes (1..510, 0 means 255).
+  // Ignored for the other types.
+  int length = 0;
+  // Long: numbered by the engine (rows given without a value get the next
+  // number). Replication ID: marked as generated.
+  bool auto_number = false;
+  bool required = false;
+  bool allow_zero_length = false;  // Access's default for new Text and Memo fields
+  // Decimal only.
+  int precision = 18;
+  int scale = 0;
+};
+
+struct IndexColumnSpec {
+  std::string column;
+  bool ascending = true;
+};
+
+struct IndexSpec {
+  std::string name;
+  std::vector<IndexColumnSpec> columns;  // 1 to 10
+  bool primary = false;                  // also unique and required
+  bool unique = false;
+  bool ignore_nulls = false;
+};
+
+struct TableSpec {
+  std::string name;
+  std::vector<ColumnSpec> columns;  // at most 255
+  std::vector<IndexSpec> indexes;
+};
+
+// Writes a new empty database at path. Fails with kCannotOpen when the file
+// exists already or cannot be written.
+Status CreateDatabase(const std::string& path);
+
+// Adds the table spec to the database at path, holding rows (each row one
+// value per column, in spec order; Null where there is none).
+//   - kCannotOpen: the file does not open for writing, or was not made by
+//     CreateDatabase (only our own catalog layout is rebuilt here).
+//   - kUnsupported: a bad spec (no columns, duplicate or empty names, an index
+//     on an unknown column or on a Memo/OLE/Binary column, a name in use).
+//   - per row, as the engine checks a row: kNullNotAllowed, kZeroLengthNotAllowed,
+//     kFieldTooSmall, kTypeMismatch, kKeyNotEncodable; kDuplicateKey for a
+//     repeated key of a primary or unique index.
+// Nothing is written when it fails.
+Status CreateTable(const std::string& path, const TableSpec& spec,
+                   const std::vector<std::vector<Value>>& rows = {});
+
+}  // namespace jet
+
+#endif  // NUVADRI_JET_CREATE_H_
