@@ -652,22 +652,17 @@ void frm_Cekrecdatpin::Command3_Click() {
 bool frm_Cekrecdatpin::AppendMoverRecord(jet::RecordSet& mover, std::string_view code) {
   namespace f = stores::pendpid;
   const std::string induk = Text(txt_Induk);
-  const std::vector<MoverField> fields = {
+  std::vector<MoverField> fields = {
       {f::kNoIndukAsal, induk},      {f::kNoInduk, induk},          {f::kNoKtp, Text(txt_KTP)},
       {f::kNama, Text(txt_nama)},    {f::kJalan, Text(t_al7)},      {f::kRt, Text(t_rt7)},
       {f::kRw, Text(t_rw7)},         {f::kDukuh, Text(t_dukuh7)},   {f::kDesa, Text(t_desa7)},
       {f::kKecamatan, Text(t_kec7)}, {f::kKabupaten, Text(t_kab7)}, {f::kPropinsi, Text(t_prop7)},
       {f::kKodePos, Text(t_pos7an)}, {f::kNegara, Text(t_neg7)},
   };
-  jet::Status step = mover.AddNew();
-  if (step.ok()) {
-    FillNewRecord(mover, fields);
-    if (!code.empty()) FillNewRecord(mover, {{f::kKlasPindah, std::string(code)}});
-    step = mover.Update();
-  }
-  if (!step.ok()) {
-    mover.CancelUpdate();
-    Tell(std::string(messages::kCannotSave) + "Pendpid.mdb", step);
+  if (!code.empty()) fields.push_back({f::kKlasPindah, std::string(code)});
+  const jet::Status saved = SaveNewRecord(mover, fields);
+  if (!saved.ok()) {
+    Tell(std::string(messages::kCannotSave) + "Pendpid.mdb", saved);
     return false;
   }
   return true;

@@ -155,17 +155,41 @@ struct MoverField {
 // Fills the pending new record of rs (AddNew already called) field by field
 // under the lenient rule: a value the table refuses is skipped and the field
 // keeps its default. An empty text is not even offered to a column that does
-// not allow zero-length text, so it cannot cost the whole record at Update.
+// not allow zero-length text (or to any column, when leave_out_empty), so it
+// cannot cost the whole record at Update.
 template <typename Cursor>
-void FillNewRecord(Cursor& rs, const std::vector<MoverField>& fields) {
+void FillNewRecord(Cursor& rs, const std::vector<MoverField>& fields,
+                   bool leave_out_empty = false) {
   const auto& columns = rs.columns();
   for (const MoverField& f : fields) {
-    if (f.text.empty() && f.position >= 0 && f.position < static_cast<int>(columns.size()) &&
-        !columns[f.position].allow_zero_length) {
+    if (f.text.empty() &&
+        (leave_out_empty || (f.position >= 0 && f.position < static_cast<int>(columns.size()) &&
+                             !columns[f.position].allow_zero_length))) {
       continue;
     }
     (void)rs.SetField(f.position, jet::Value::Text(f.text));  // refused: the default stays
   }
+}
+
+// Adds one record holding fields and saves it. Should the table still refuse
+// the record for a zero-length text (a rule its columns did not show), the
+// record is made again without the empty texts, which then keep their
+// defaults. Returns the failure when no record could be saved; nothing is
+// left pending then.
+template <typename Cursor>
+jet::Status SaveNewRecord(Cursor& rs, const std::vector<MoverField>& fields) {
+  jet::Status saved;
+  for (bool leave_out_empty : {false, true}) {
+    saved = rs.AddNew();
+    if (!saved.ok()) break;
+    FillNewRecord(rs, fields, leave_out_empty);
+    saved = rs.Update();
+    if (saved.ok()) return saved;
+    rs.CancelUpdate();
+    if (saved.code() != jet::Code::kZeroLengthNotAllowed) break;
+  }
+  rs.CancelUpdate();
+  return saved;
 }
 
 }  // namespace review

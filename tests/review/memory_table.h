@@ -5,6 +5,7 @@
 #ifndef NUVADRI_TESTS_REVIEW_MEMORY_TABLE_H_
 #define NUVADRI_TESTS_REVIEW_MEMORY_TABLE_H_
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class MemoryTable {
     return *this;
   }
   void RefuseZeroLength(int position) { columns_[position].allow_zero_length = false; }
+  // Refuses zero-length text in a column that claims to take it, and only
+  // at Update, as an engine might that does not report the rule.
+  void RefuseZeroLengthQuietly(int position) { quiet_refusals_.push_back(position); }
   // Field reads fail for every position at or beyond this one.
   void set_readable_fields(int count) { readable_ = count; }
 
@@ -73,8 +77,12 @@ class MemoryTable {
     }
     if (v.kind() == jet::Value::Kind::kText && v.as_text().empty() &&
         !columns_[position].allow_zero_length) {
-      refused_ = true;  // as an engine that checks at Update would
       return jet::Status(jet::Code::kZeroLengthNotAllowed, "zero-length string");
+    }
+    if (v.kind() == jet::Value::Kind::kText && v.as_text().empty() &&
+        std::find(quiet_refusals_.begin(), quiet_refusals_.end(), position) !=
+            quiet_refusals_.end()) {
+      refused_ = true;  // found out at Update
     }
     pending_[position] = v;
     return jet::Status();
@@ -107,6 +115,7 @@ class MemoryTable {
   Row pending_;
   bool adding_ = false;
   bool refused_ = false;
+  std::vector<int> quiet_refusals_;
 };
 
 // The same table, handing out text fields straight into a string as the

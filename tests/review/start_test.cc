@@ -205,5 +205,31 @@ TEST_F(StartUpTest, WithoutTheSettingsTheListsAndOwnLocationStayEmpty) {
   EXPECT_EQ(f.no->text(), "40");  // start-up went on to the queue
 }
 
+// A clock that turns to December after its first reading, as at midnight at
+// the end of the month.
+class MidnightDesk : public desk::ScriptedDesk {
+ public:
+  using desk::ScriptedDesk::ScriptedDesk;
+  desk::Date Today() override {
+    return readings_++ == 0 ? desk::Date{2026, 11, 30} : desk::Date{2026, 12, 1};
+  }
+
+ private:
+  int readings_ = 0;
+};
+
+TEST_F(StartUpTest, TheCountAndTheShownRecordAgreeOnTheMonthAcrossMidnight) {
+  SKIP_UNLESS_ENGINE_READS();
+  MidnightDesk midnight("Bintora");
+  midnight.set_program_folder(folder_.str());
+  review::frm_Cekrecdatpin f(midnight);
+  f.show();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(f.no->text(), "40");
+  EXPECT_EQ(f.txt_Induk->text(), "100044");
+  EXPECT_TRUE(f.isVisible());
+}
+
 }  // namespace
 }  // namespace review_test

@@ -177,5 +177,17 @@ TEST(MoverRecordTest, EmptyTextsStayUnsetWhereZeroLengthIsRefusedAndTheRowIsKept
   EXPECT_EQ(row[35], T("Indonesia"));
 }
 
+TEST(MoverRecordTest, ARecordRefusedForAnEmptyTextAtUpdateIsSavedWithoutTheEmptyTexts) {
+  MemoryTable mover(70);
+  mover.RefuseZeroLengthQuietly(16);
+  const std::vector<MoverField> fields = {{1, "100044"}, {16, ""}, {3, ""}, {64, "4"}};
+  ASSERT_TRUE(SaveNewRecord(mover, fields).ok());
+  ASSERT_EQ(mover.rows().size(), 1u);
+  EXPECT_EQ(mover.rows()[0][1], T("100044"));
+  EXPECT_TRUE(mover.rows()[0][16].is_null());
+  EXPECT_TRUE(mover.rows()[0][3].is_null());
+  EXPECT_EQ(mover.rows()[0][64], T("4"));
+}
+
 }  // namespace
 }  // namespace review
