@@ -18,8 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "jet/data_page.h"
+#include "jet/format.h"
 #include "jet/index_node.h"
 #include "jet/page_source.h"
+#include "jet/table_def.h"
+#include "jet/usage_map.h"
 
 namespace jet {
 namespace {
@@ -42,7 +46,7 @@ std::string Hex(const Bytes& b) {
   return s;
 }
 
-// ---- A small independent reader of the parts of a file the tests need ----
+// ---- Tables and rows, read by the engine's table and row readers ----
 
 class FilePages : public PageSource {
  public:
@@ -71,17 +75,13 @@ class FilePages : public PageSource {
   bool jet4_ = false;
 };
 
-uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return U16(p) | (U16(p + 2) << 16); }
+constexpr uint16_t kCodePage = 1252;
 
 struct TestColumn {
   std::string name;
   uint8_t type = 0;
   uint32_t number = 0;
-  uint32_t fixed_offset = 0;
-  uint32_t var_index = 0;
-  bool fixed = true;
-  uint32_t length = 0;
+  ColumnDef def;
 };
 struct TestIndex {
   std::string name;
@@ -91,9 +91,8 @@ struct TestIndex {
   bool ignore_nulls = false;  // rows whose key columns are all Null have no entry
 };
 struct TestTable {
-  uint32_t tdef_page = 0;
+  TableDef def;
   uint32_t rows = 0;
-  uint32_t usage_map = 0;
   std::vector<TestColumn> columns;
   std::vector<TestIndex> indexes;
   const TestColumn* Column(uint32_t number) const {
@@ -104,134 +103,43 @@ struct TestTable {
   }
 };
 
-std::string Utf16Name(const uint8_t* p, size_t bytes) {
-  std::string s;
-  for (size_t i = 0; i + 1 < bytes; i += 2) s += static_cast<char>(p[i]);  // names here are ASCII
-  return s;
-}
-
-// Reads a table definition (all its pages) the way the format notes lay it out.
-bool ReadTable(const FilePages& f, uint32_t tdef_page, TestTable* t) {
-  const bool j4 = f.jet4();
-  const uint32_t ps = f.page_size();
-  Bytes buf(f.page(tdef_page), f.page(tdef_page) + ps);
-  uint32_t next = U32(buf.data() + 4);
-  for (int guard = 0; next != 0 && guard < 64; ++guard) {
-    if (next >= f.page_count()) return false;
-    const uint8_t* p = f.page(next);
-    buf.insert(buf.end(), p + 8, p + ps);
-    next = U32(p + 4);
-  }
-  const uint8_t* b = buf.data();
-  t->tdef_page = tdef_page;
-  const uint32_t ncols = U16(b + (j4 ? 45 : 25));
-  const uint32_t nidx = U32(b + (j4 ? 47 : 27));
-  const uint32_t nreal = U32(b + (j4 ? 51 : 31));
-  t->rows = U32(b + (j4 ? 16 : 12));
-  t->usage_map = U32(b + (j4 ? 55 : 35));
-  size_t o = (j4 ? 63 : 43) + nreal * (j4 ? 12 : 8);
-  const size_t col_size = j4 ? 25 : 18;
-  if (ncols > 255 || nreal > 64 || nidx > 64) return false;
-  for (uint32_t i = 0; i < ncols; ++i) {
-    if (o + col_size > buf.size()) return false;
-    const uint8_t* c = b + o;
-    TestColumn col;
-    col.type = c[0];
-    col.number = j4 ? U16(c + 5) : c[1];
-    col.fixed_offset = U16(c + (j4 ? 21 : 14));
-    col.length = U16(c + (j4 ? 23 : 16));
-    col.var_index = U16(c + (j4 ? 7 : 3));
-    col.fixed = c[j4 ? 15 : 13] & 0x01;
-    t->columns.push_back(col);
-    o += col_size;
-  }
-  for (TestColumn& col : t->columns) {
-    const size_t len = j4 ? U16(b + o) : b[o];
-    o += j4 ? 2 : 1;
-    if (o + len > buf.size()) return false;
-    col.name = j4 ? Utf16Name(b + o, len) : std::string(reinterpret_cast<const char*>(b + o), len);
-    o += len;
-  }
-  std::vector<TestIndex> real(nreal);
-  for (uint32_t i = 0; i < nreal; ++i) {
-    if (j4) o += 4;
-    if (o + 39 > buf.size()) return false;
-    for (int k = 0; k < 10; ++k) {
-      const uint32_t num = U16(b + o + 3 * k);
-      if (num != 0xffff) real[i].columns.push_back({num, b[o + 3 * k + 2] == 1});
-    }
-    real[i].root = U32(b + o + 34);
-    const uint8_t flags = b[o + (j4 ? 42 : 38)];
-    real[i].unique = flags & 0x01;
-    real[i].ignore_nulls = flags & 0x02;
-    o += j4 ? 48 : 39;
-  }
-  std::vector<uint32_t> which;
-  for (uint32_t i = 0; i < nidx; ++i) {
-    if (j4) o += 4;
-    which.push_back(U32(b + o + 4));
-    o += j4 ? 24 : 20;
-  }
-  for (uint32_t i = 0; i < nidx; ++i) {
-    const size_t len = j4 ? U16(b + o) : b[o];
-    o += j4 ? 2 : 1;
-    if (o + len > buf.size() || which[i] >= nreal) return false;
-    TestIndex idx = real[which[i]];
-    idx.name = j4 ? Utf16Name(b + o, len) : std::string(reinterpret_cast<const char*>(b + o), len);
-    o += len;
+bool ReadTable(FilePages& f, uint32_t tdef_page, TestTable* t) {
+  Result<TableDef> def = ReadTableDef(f, tdef_page, kCodePage);
+  if (!def.ok()) return false;
+  t->def = *def;
+  t->rows = def->row_count;
+  for (const ColumnDef& c : def->columns) t->columns.push_back({c.info.name, c.type, c.number, c});
+  for (const IndexDef& i : def->indexes) {
+    if (i.real_index >= def->real_indexes.size()) return false;
+    const RealIndexDef& real = def->real_indexes[i.real_index];
+    TestIndex idx{
+        i.name, {}, real.root_page, i.unique, (real.flags & format::kIndexFlagIgnoreNulls) != 0};
+    for (const IndexColumnDef& c : real.columns)
+      idx.columns.push_back({c.column_number, c.ascending});
     t->indexes.push_back(idx);
   }
   return true;
 }
 
-// Row slot bounds on a data page; false for a deleted row.
-bool RowBounds(const FilePages& f, uint32_t page, uint32_t row, uint32_t* start, uint32_t* end,
-               bool* deleted) {
-  const uint8_t* p = f.page(page);
-  const uint32_t count = U16(p + (f.jet4() ? 12 : 8));
-  const uint32_t table = f.jet4() ? 14 : 10;
-  if (row >= count) return false;
-  const uint32_t raw = U16(p + table + 2 * row);
-  *deleted = raw & 0x8000;
-  *start = raw & 0x1fff;
-  *end = row == 0 ? f.page_size() : (U16(p + table + 2 * (row - 1)) & 0x1fff);
-  return *start < *end && *end <= f.page_size();
-}
-
 // Position of each row (page << 8 | row) in stored order: data pages in
 // usage-map order, rows by slot, deleted rows left out.
-std::map<uint32_t, int> StoredPositions(const FilePages& f, const TestTable& t) {
+std::map<uint32_t, int> StoredPositions(FilePages& f, const TestTable& t) {
   std::map<uint32_t, int> pos;
-  uint32_t s, e;
-  bool deleted;
-  if (!RowBounds(f, t.usage_map >> 8, t.usage_map & 0xff, &s, &e, &deleted)) return pos;
-  const uint8_t* map = f.page(t.usage_map >> 8) + s;
-  const uint32_t len = e - s;
-  std::vector<uint32_t> pages;
-  if (map[0] == 0) {
-    const uint32_t first = U32(map + 1);
-    for (uint32_t bit = 0; bit < (len - 5) * 8; ++bit) {
-      if (map[5 + bit / 8] & (1u << (bit % 8))) pages.push_back(first + bit);
-    }
-  } else {
-    const uint32_t per_page = (f.page_size() - 4) * 8;
-    for (uint32_t k = 0; 1 + 4 * k + 4 <= len; ++k) {
-      const uint32_t bitmap = U32(map + 1 + 4 * k);
-      if (bitmap == 0 || bitmap >= f.page_count()) continue;
-      const uint8_t* bp = f.page(bitmap);
-      for (uint32_t bit = 0; bit < per_page; ++bit) {
-        if (bp[4 + bit / 8] & (1u << (bit % 8))) pages.push_back(k * per_page + bit);
-      }
-    }
-  }
+  Result<std::vector<uint32_t>> pages = ReadUsageMap(f, t.def.used_pages, f.page_count());
+  EXPECT_TRUE(pages.ok()) << pages.status().ToString();
+  if (!pages.ok()) return pos;
+  const format::Layout& layout = format::Layout::For(f.jet4());
   int n = 0;
-  for (uint32_t page : pages) {
-    if (page >= f.page_count()) continue;
-    const uint8_t* p = f.page(page);
-    if (p[0] != 0x01 || U32(p + 4) != t.tdef_page) continue;
-    const uint32_t count = U16(p + (f.jet4() ? 12 : 8));
+  for (uint32_t page : *pages) {
+    if (page >= f.page_count() || f.page(page)[0] != format::kPageData) continue;
+    const uint16_t count = DataPageRowCount(f.page(page), layout);
     for (uint32_t r = 0; r < count; ++r) {
-      if (RowBounds(f, page, r, &s, &e, &deleted) && !deleted) pos[page << 8 | r] = n++;
+      uint32_t start, end;
+      uint16_t flags;
+      if (LocateRow(f.page(page), layout, r, &start, &end, &flags) &&
+          !(flags & format::kRowDeleted)) {
+        pos[page << 8 | r] = n++;
+      }
     }
   }
   return pos;
@@ -262,161 +170,32 @@ int64_t ParseCurrency(const std::string& s) {
 
 // The value of column col of a row: fixed-size numbers from the row's own bytes
 // (exact), everything else from the dump.
-void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (cp >> 18));
-    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
+// A column's value as the engine's row reader decodes it; *ok false for a
+// row it cannot read here (moved to another page, or damaged).
+Value RowValueFromFile(FilePages& f, const TestTable& t, uint32_t pointer, const TestColumn& col,
+                       bool* ok) {
+  *ok = false;
+  const format::Layout& layout = format::Layout::For(f.jet4());
+  uint32_t start, end;
+  uint16_t flags;
+  if ((pointer >> 8) >= f.page_count() ||
+      !LocateRow(f.page(pointer >> 8), layout, pointer & 0xff, &start, &end, &flags) ||
+      (flags & (format::kRowDeleted | format::kRowOverflow))) {
+    return Value::Null();
   }
-}
-
-// Jet 4 text: UTF-16LE, or after FF FE single bytes with 00 switching to and
-// from UTF-16LE runs. Jet 3 text: Windows-1252.
-bool DecodeStoredText(const uint8_t* p, size_t n, bool jet4, std::string* out) {
-  out->clear();
-  if (!jet4) {
-    static const uint16_t kHigh[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    for (size_t i = 0; i < n; ++i) {
-      uint32_t cp = p[i];
-      // Bytes 1252 leaves undefined stand for the C1 control of that number.
-      if (cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] != 0) cp = kHigh[cp - 0x80];
-      if (cp == 0) return false;
-      AppendUtf8(cp, out);
-    }
-    return true;
+  Bytes bytes;
+  RowView row;
+  if (!ReadRowBytes(f, pointer, &bytes).ok() ||
+      !row.Init(bytes.data(), static_cast<uint32_t>(bytes.size()), layout, t.def.var_columns > 0)) {
+    return Value::Null();
   }
-  std::vector<uint32_t> units;
-  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-    bool single = true;
-    for (size_t i = 2; i < n;) {
-      if (p[i] == 0) {
-        single = !single;
-        ++i;
-      } else if (single) {
-        units.push_back(p[i++]);
-      } else {
-        if (i + 1 >= n) return false;
-        units.push_back(p[i] | (p[i + 1] << 8));
-        i += 2;
-      }
-    }
-  } else {
-    if (n % 2) return false;
-    for (size_t i = 0; i < n; i += 2) units.push_back(p[i] | (p[i + 1] << 8));
-  }
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t cp = units[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units.size()) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
-    }
-    AppendUtf8(cp, out);
-  }
-  return true;
-}
-
-// A column's value read from the row's own bytes: null mask, fixed area, or
-// variable area. Types keys do not cover come back as Binary (counted as
-// skipped); undecodable text as Null with *ok false.
-Value RowValueFromFile(const FilePages& f, uint32_t pointer, const TestColumn& col, bool* ok) {
+  Result<Value> v = DecodeValue(row, col.def, f, kCodePage);
+  if (!v.ok()) return Value::Null();
   *ok = true;
-  uint32_t s, e;
-  bool deleted;
-  if (!RowBounds(f, pointer >> 8, pointer & 0xff, &s, &e, &deleted) || deleted) {
-    *ok = false;
-    return Value::Null();
+  if (col.type == key_type::kByte && v->kind() == Value::Kind::kInteger) {
+    return Value::Integer(v->as_integer() & 0xff);
   }
-  const bool j4 = f.jet4();
-  const uint8_t* page = f.page(pointer >> 8);
-  if (U16(page + (j4 ? 14 : 10) + 2 * (pointer & 0xff)) & 0x4000) {
-    *ok = false;  // the row moved to another page: not followed here
-    return Value::Null();
-  }
-  const uint8_t* row = page + s;
-  const uint32_t len = e - s;
-  const uint32_t ncols = j4 ? U16(row) : row[0];
-  const uint32_t nmask = (ncols + 7) / 8;
-  const uint8_t* mask = row + len - nmask;
-  const bool present = mask[col.number / 8] & (1u << (col.number % 8));
-  if (col.type == key_type::kBool) return Value::Bool(present);
-  if (!present) return Value::Null();
-  if (!col.fixed) {
-    if (col.type != key_type::kText) return Value::Binary({});
-    uint32_t var_count, start, end;
-    if (j4) {
-      var_count = U16(row + len - nmask - 2);
-      const uint8_t* table = row + len - nmask - 2;
-      if (col.var_index >= var_count) return Value::Null();
-      start = U16(table - 2 * (col.var_index + 1));
-      end = U16(table - 2 * (col.var_index + 2));
-    } else {
-      if (len > 255) {  // offsets past 255 need the jump table: not read here
-        *ok = false;
-        return Value::Null();
-      }
-      var_count = row[len - nmask - 1];
-      const uint8_t* table = row + len - nmask - 1;
-      if (col.var_index >= var_count) return Value::Null();
-      start = table[-static_cast<int>(col.var_index) - 1];
-      end = table[-static_cast<int>(col.var_index) - 2];
-    }
-    std::string text;
-    if (start > end || end > len || !DecodeStoredText(row + start, end - start, j4, &text)) {
-      *ok = false;
-      return Value::Null();
-    }
-    return Value::Text(text);
-  }
-  const uint8_t* at = row + (j4 ? 2 : 1) + col.fixed_offset;
-  if (col.type == key_type::kText) {
-    std::string text;
-    if (!DecodeStoredText(at, col.length, j4, &text)) *ok = false;
-    return Value::Text(text);
-  }
-  int64_t i = 0;
-  uint64_t bits = 0;
-  double d = 0;
-  float fl = 0;
-  char guid[40];
-  switch (col.type) {
-    case key_type::kByte:
-      return Value::Integer(at[0]);
-    case key_type::kInteger:
-      return Value::Integer(static_cast<int16_t>(U16(at)));
-    case key_type::kLong:
-      return Value::Integer(static_cast<int32_t>(U32(at)));
-    case key_type::kCurrency:
-      std::memcpy(&i, at, 8);
-      return Value::Currency(i);
-    case key_type::kSingle:
-      std::memcpy(&fl, at, 4);
-      return Value::Number(fl);
-    case key_type::kDouble:
-    case key_type::kDateTime:
-      std::memcpy(&bits, at, 8);
-      std::memcpy(&d, &bits, 8);
-      return col.type == key_type::kDouble ? Value::Number(d) : Value::Date(d);
-    case key_type::kGuid:
-      // Stored as a Windows GUID: the first three groups little-endian.
-      std::snprintf(guid, sizeof guid, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                    U32(at), U16(at + 4), U16(at + 6), at[8], at[9], at[10], at[11], at[12], at[13],
-                    at[14], at[15]);
-      return Value::Text(guid);
-    default:
-      return Value::Binary({});
-  }
+  return *v;
 }
 
 bool Lossy(const json& v) {
@@ -427,9 +206,10 @@ bool Lossy(const json& v) {
 
 // The value of column col of a row, read from the row; where the dump holds
 // the value faithfully, the two must agree.
-Value RowValue(const FilePages& f, uint32_t pointer, const TestColumn& col, const json& dumped) {
+Value RowValue(FilePages& f, const TestTable& t, uint32_t pointer, const TestColumn& col,
+               const json& dumped) {
   bool ok;
-  Value v = RowValueFromFile(f, pointer, col, &ok);
+  Value v = RowValueFromFile(f, t, pointer, col, &ok);
   if (!ok && dumped.is_string() && !Lossy(dumped)) return Value::Text(dumped.get<std::string>());
   EXPECT_TRUE(ok) << col.name;
   EXPECT_EQ(v.is_null(), dumped.is_null()) << col.name;
@@ -572,7 +352,7 @@ EncodeCounts CompareKeys(Fixture& fx, const FixtureTable& t, const TestIndex& id
     const json& row = t.dump["rows"][it->second];
     std::vector<Value> values;
     for (size_t k = 0; k < cols.size(); ++k) {
-      values.push_back(RowValue(fx.pages(), pointer, *defs[k], row[dump_pos[k]]));
+      values.push_back(RowValue(fx.pages(), t.def, pointer, *defs[k], row[dump_pos[k]]));
     }
     Result<Bytes> key = EncodeIndexKey(cols, values, fx.pages().jet4());
     if (!key.ok()) {
@@ -777,7 +557,7 @@ TEST_F(IndexKeysOnFixtures, VillageKeysEqualTheStoredKeys) {
           std::vector<Value> values;
           for (const TestColumn* c : defs) {
             bool ok;
-            values.push_back(RowValueFromFile(f, e.row.page << 8 | e.row.row, *c, &ok));
+            values.push_back(RowValueFromFile(f, t, e.row.page << 8 | e.row.row, *c, &ok));
             if (!ok) return true;
           }
           Result<Bytes> key = EncodeIndexKey(cols, values, true);
@@ -835,7 +615,7 @@ TEST_F(IndexKeysOnFixtures, SortingByOurKeysGivesTheIndexOrder) {
         std::vector<Value> values;
         for (size_t k = 0; k < cols.size(); ++k) {
           values.push_back(
-              RowValue(fx.pages(), pointer, *defs[k], t.dump["rows"][position][pos[k]]));
+              RowValue(fx.pages(), t.def, pointer, *defs[k], t.dump["rows"][position][pos[k]]));
         }
         Result<Bytes> key = EncodeIndexKey(cols, values, true);
         ASSERT_TRUE(key.ok()) << key.status().ToString();
