@@ -362,6 +362,26 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
 
 // ---- Writing a table from scratch ----
 
+// Puts row on page p (a data page of the table) when it fits; the slot, or -1.
+int AppendToPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
+  auto& pg = *page;
+  const uint16_t free = format::Load16(&pg[L.data_free_space]);
+  const uint16_t n = format::Load16(&pg[L.data_row_count]);
+  if (n >= 255 || free < row.size() + 2) return -1;
+  uint32_t lowest = kPageSize;
+  for (uint16_t i = 0; i < n; ++i) {
+    lowest = std::min<uint32_t>(
+        lowest, format::Load16(&pg[L.data_row_offsets + 2 * i]) & format::kRowOffsetMask);
+  }
+  const uint32_t start = lowest - static_cast<uint32_t>(row.size());
+  if (start < L.data_row_offsets + 2u * (n + 1)) return -1;
+  std::memcpy(&pg[start], row.data(), row.size());
+  format::Store16(&pg[L.data_row_offsets + 2 * n], static_cast<uint16_t>(start));
+  format::Store16(&pg[L.data_row_count], static_cast<uint16_t>(n + 1));
+  format::Store16(&pg[L.data_free_space], static_cast<uint16_t>(free - row.size() - 2));
+  return n;
+}
+
 // Places long values on LVAL pages, remembering which pages each column used.
 class LvalWriter : public LongValueSink {
  public:
@@ -373,7 +393,17 @@ class LvalWriter : public LongValueSink {
     column_pages_ = &column_pages[column.number];
   }
 
+  // LVAL pages already in the file that may take more rows.
+  std::vector<uint32_t> open_pages;
+
   Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>& row) override {
+    for (uint32_t p : open_pages) {
+      const int slot = AppendToPage(&image_->pages[p], row);
+      if (slot >= 0) {
+        if (column_pages_ != nullptr) column_pages_->insert(p);
+        return (p << 8) | static_cast<uint32_t>(slot);
+      }
+    }
     if (!builder_ || !builder_->Fits(row.size()) || builder_->row_count() >= 255) {
       Flush();
       page_ = image_->Allocate();
@@ -917,26 +947,6 @@ void PatchDef32(FileImage& image, const DefPlaces& d, size_t offset, uint32_t v)
   PatchDef(image, d, offset, b, 4);
 }
 
-// Puts row on page p (a data page of the table) when it fits; the slot, or -1.
-int AppendToPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
-  auto& pg = *page;
-  const uint16_t free = format::Load16(&pg[L.data_free_space]);
-  const uint16_t n = format::Load16(&pg[L.data_row_count]);
-  if (n >= 255 || free < row.size() + 2) return -1;
-  uint32_t lowest = kPageSize;
-  for (uint16_t i = 0; i < n; ++i) {
-    lowest = std::min<uint32_t>(
-        lowest, format::Load16(&pg[L.data_row_offsets + 2 * i]) & format::kRowOffsetMask);
-  }
-  const uint32_t start = lowest - static_cast<uint32_t>(row.size());
-  if (start < L.data_row_offsets + 2u * (n + 1)) return -1;
-  std::memcpy(&pg[start], row.data(), row.size());
-  format::Store16(&pg[L.data_row_offsets + 2 * n], static_cast<uint16_t>(start));
-  format::Store16(&pg[L.data_row_count], static_cast<uint16_t>(n + 1));
-  format::Store16(&pg[L.data_free_space], static_cast<uint16_t>(free - row.size() - 2));
-  return n;
-}
-
 // Overwrites the usage-map row at ptr with a map of pages, keeping its size.
 Status RewriteMapRow(FileImage& image, uint32_t ptr, const std::vector<uint32_t>& pages) {
   uint32_t start = 0, end = 0;
@@ -969,6 +979,10 @@ Status AppendRows(FileImage& image, uint32_t tdef_page,
   std::vector<uint32_t> data_pages = *owned;
 
   LvalWriter lval(&image);
+  for (const LongValueColumnMaps& m : places->long_value_maps) {
+    Result<std::vector<uint32_t>> had = ReadUsageMap(image, m.used_pages, limit);
+    if (had.ok()) lval.open_pages.insert(lval.open_pages.end(), had->begin(), had->end());
+  }
   std::vector<uint8_t> bytes;
   for (const auto& r : rows) {
     Status s = EncodeRow(def->columns, r, &lval, &bytes);

@@ -4,13 +4,16 @@
 #include "jet/create.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,16 +160,392 @@ TEST_F(CreateTest, ExistingFileIsNotOverwritten) {
   EXPECT_EQ(s.code(), Code::kCannotOpen);
 }
 
-}  // namespace
-}  // namespace jet
+// The values the engine should give back for EveryTypeRows(): AutoNumbers
+// filled, a missing Yes/No is No, decimals with their scale.
+std::vector<std::vector<Value>> EveryTypeExpected() {
+  std::vector<std::vector<Value>> rows = EveryTypeRows();
+  rows[0][0] = Value::Integer(1);
+  rows[1][0] = Value::Integer(2);
+  rows[3][0] = Value::Integer(11);
+  rows[3][1] = Value::Bool(false);
+  rows[2][14] = Value::Text("0.00");
+  return rows;
+}
 
-namespace jet {
-namespace {
+std::string Hex(const std::vector<uint8_t>& b) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string s;
+  for (uint8_t x : b) {
+    s.push_back(kHex[x >> 4]);
+    s.push_back(kHex[x & 15]);
+  }
+  return s;
+}
 
-TEST_F(CreateTest, ScratchEverything) {
-  Status s = CreateTable(path_, EveryTypeSpec(), EveryTypeRows());
-  ASSERT_TRUE(s.ok()) << s.number() << " " << s.description();
-  fs::copy_file(path_, "/tmp/cr/every.mdb", fs::copy_options::overwrite_existing);
+// Reads every row of table through our engine, in stored order.
+std::vector<std::vector<Value>> ReadAll(const std::string& path, const std::string& table) {
+  std::vector<std::vector<Value>> rows;
+  Result<Database> db = Database::Open(path, OpenMode::kReadOnly);
+  EXPECT_TRUE(db.ok()) << db.status().description();
+  if (!db.ok()) return rows;
+  Result<RecordSet> rs = db->OpenTable(table);
+  EXPECT_TRUE(rs.ok()) << rs.status().description();
+  if (!rs.ok()) return rows;
+  for (; !rs->at_end(); (void)rs->MoveNext()) {
+    std::vector<Value> row;
+    for (int i = 0; i < rs->field_count(); ++i) {
+      Result<Value> v = rs->Field(i);
+      EXPECT_TRUE(v.ok()) << v.status().description();
+      row.push_back(v.ok() ? v.value() : Value::Null());
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+}
+
+// Walks every index of table and checks that it visits every row once, in
+// the order of the rows' keys.
+void ExpectIndexesInKeyOrder(const std::string& path, const std::string& table,
+                             int64_t expected_rows) {
+  Result<Database> db = Database::Open(path, OpenMode::kReadOnly);
+  ASSERT_TRUE(db.ok());
+  DatabaseState* st = Internals::state(*db);
+  const CatalogEntry* entry = st->FindTable(table);
+  ASSERT_NE(entry, nullptr);
+  Result<TableDef> def = st->LoadTable(*entry);
+  ASSERT_TRUE(def.ok()) << def.status().description();
+  ASSERT_FALSE(def->real_indexes.empty());
+  // Each row's values, by row pointer.
+  std::map<uint32_t, std::vector<Value>> by_pointer;
+  {
+    TableScanner scan(st->pager.get(), &def.value());
+    for (Status s = scan.Start(); !scan.at_end(); s = scan.Next()) {
+      ASSERT_TRUE(s.ok());
+      Result<const RowView*> row = scan.Row();
+      ASSERT_TRUE(row.ok());
+      std::vector<Value> values;
+      for (const ColumnDef& c : def->columns) {
+        Result<Value> v = DecodeValue(**row, c, *st->pager, st->code_page);
+        ASSERT_TRUE(v.ok());
+        values.push_back(v.value());
+      }
+      by_pointer[scan.row_pointer()] = std::move(values);
+    }
+  }
+  ASSERT_EQ(static_cast<int64_t>(by_pointer.size()), expected_rows);
+  for (const RealIndexDef& ri : def->real_indexes) {
+    std::vector<KeyColumn> key_columns;
+    for (const IndexColumnDef& ic : ri.columns) {
+      key_columns.push_back({def->columns[ic.position].type, ic.ascending});
+    }
+    std::vector<std::vector<uint8_t>> keys;
+    std::set<uint32_t> seen;
+    Status walked = WalkIndex(*st->pager, ri.root_page, [&](const IndexEntry& e) {
+      const uint32_t ptr = (e.row.page << 8) | e.row.row;
+      auto it = by_pointer.find(ptr);
+      EXPECT_NE(it, by_pointer.end()) << "index points at no row";
+      if (it == by_pointer.end()) return false;
+      std::vector<Value> values;
+      for (const IndexColumnDef& ic : ri.columns) values.push_back(it->second[ic.position]);
+      Result<std::vector<uint8_t>> key = EncodeIndexKey(key_columns, values, true);
+      EXPECT_TRUE(key.ok());
+      EXPECT_EQ(key.value(), e.key) << "entry key differs from its row's key";
+      keys.push_back(e.key);
+      EXPECT_TRUE(seen.insert(ptr).second) << "row reached twice";
+      return true;
+    });
+    EXPECT_TRUE(walked.ok()) << walked.description();
+    EXPECT_EQ(static_cast<int64_t>(keys.size()), expected_rows);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  }
+}
+
+// ---- A table of every type ----
+
+class EveryTypeTableTest : public CreateTest {
+ protected:
+  void SetUp() override {
+    CreateTest::SetUp();
+    Status s = CreateTable(path_, EveryTypeSpec(), EveryTypeRows());
+    ASSERT_TRUE(s.ok()) << s.description();
+  }
+};
+
+TEST_F(EveryTypeTableTest, EngineReadsEveryValueBack) {
+  std::vector<std::vector<Value>> got = ReadAll(path_, "Everything");
+  std::vector<std::vector<Value>> want = EveryTypeExpected();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t r = 0; r < want.size(); ++r) {
+    ASSERT_EQ(got[r].size(), want[r].size());
+    for (size_t c = 0; c < want[r].size(); ++c) {
+      EXPECT_TRUE(got[r][c] == want[r][c])
+          << "row " << r << " column " << c << ": got '" << got[r][c].ToText() << "' want '"
+          << want[r][c].ToText() << "'";
+    }
+  }
+}
+
+TEST_F(EveryTypeTableTest, EngineSeesColumnsAndProperties) {
+  Result<Database> db = Database::Open(path_, OpenMode::kReadOnly);
+  ASSERT_TRUE(db.ok());
+  EXPECT_EQ(db->TableNames(), std::vector<std::string>{"Everything"});
+  Result<RecordSet> rs = db->OpenTable("everything");
+  ASSERT_TRUE(rs.ok());
+  EXPECT_EQ(rs->row_count(), 4);
+  const TableSpec spec = EveryTypeSpec();
+  ASSERT_EQ(rs->columns().size(), spec.columns.size());
+  for (size_t i = 0; i < spec.columns.size(); ++i) {
+    const ColumnInfo& c = rs->columns()[i];
+    EXPECT_EQ(c.name, spec.columns[i].name);
+    EXPECT_EQ(c.type, spec.columns[i].type) << c.name;
+    EXPECT_EQ(c.auto_number, spec.columns[i].auto_number) << c.name;
+  }
+  EXPECT_EQ(rs->columns()[9].length, 80);  // Text(40): two bytes a character
+}
+
+TEST_F(EveryTypeTableTest, MdbExportReadsEveryValueBack) {
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
+  std::string memo(LongText(12000)), memo2(LongText(3000));
+  std::string guid = "{12345678-9ABC-DEF0-123456789ABCDEF0}";  // mdbtools drops one dash
+  const std::string want =
+      "ID,Flag,Small,Count,Price,Ratio,Weight,When,Raw,Name,Label,Picture,Notes,Guid,Amount\n"
+      "1,1,200,-1234,12.3456,0.5,3.25,\"02/29/24 13:45:10\",\"010203\",\"pear\",\"Ärger über "
+      "Öl\",\"09080706\",\"short memo\",\"" +
+      Hex(std::vector<uint8_t>(guid.begin(), guid.end())) +
+      "\",-1234.56\n"
+      "2,0,,,,,,,,,,,,,\n"
+      "10,1,0,7,-0.0005,-2,0.001,\"12/31/99 00:00:00\",\"" +
+      Hex(std::vector<uint8_t>(16, 0xAB)) + "\",\"Banana\",\"日本語とEnglish\",\"" +
+      Hex(std::vector<uint8_t>(9000, 0x5A)) + "\",\"" + memo +
+      "\",,0.00\n"
+      "11,0,1,7,1.0000,1,2,\"01/01/01 00:00:00\",,\"apple\",,,\"" +
+      memo2 + "\",,99999999.99\n";
+  EXPECT_EQ(Shell("mdb-export -b hex " + path_ + " Everything"), want);
+}
+
+TEST_F(EveryTypeTableTest, MdbToolsListTablesAndSchema) {
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
+  EXPECT_EQ(Shell("mdb-tables -1 " + path_), "Everything\n");
+  const std::string schema = Shell("mdb-schema -T Everything " + path_ + " access");
+  for (const char* line : {"[ID]\t\t\tLong Integer", "[Flag]\t\t\tBoolean", "[Small]\t\t\tByte",
+                           "[Count]\t\t\tInteger", "[Price]\t\t\tCurrency", "[Ratio]\t\t\tSingle",
+                           "[Weight]\t\t\tDouble", "[When]\t\t\tDateTime", "[Raw]\t\t\tBinary",
+                           "[Name]\t\t\tText (40)", "[Label]\t\t\tText (100)", "[Picture]\t\t\tOLE",
+                           "[Notes]\t\t\tMemo/Hyperlink", "[Guid]\t\t\tReplication ID",
+                           "[Amount]\t\t\tNumeric (10, 2)"}) {
+    EXPECT_NE(schema.find(line), std::string::npos) << line << "\n" << schema;
+  }
+}
+
+TEST_F(EveryTypeTableTest, IndexesWalkInKeyOrder) {
+  ExpectIndexesInKeyOrder(path_, "Everything", 4);
+  ExpectIndexesInKeyOrder(path_, "MSysObjects", 15);
+}
+
+// ---- Column rules and refusals ----
+
+TableSpec RulesSpec() {
+  TableSpec t;
+  t.name = "People";
+  ColumnSpec code = Column("Code", ColumnType::kText, 5);
+  code.required = true;
+  code.allow_zero_length = false;
+  ColumnSpec nick = Column("Nick", ColumnType::kText, 10);
+  nick.allow_zero_length = true;
+  ColumnSpec age = Column("Age", ColumnType::kInt);
+  age.required = true;
+  t.columns = {code, nick, age};
+  t.indexes = {{"PrimaryKey", {{"Code", true}}, true, false, false},
+               {"NickAge", {{"Nick", true}, {"Age", false}}, false, true, false}};
+  return t;
+}
+
+TEST_F(CreateTest, RequiredAndZeroLengthPropertiesReadBack) {
+  ASSERT_TRUE(
+      CreateTable(path_, RulesSpec(), {{Value::Text("A1"), Value::Text(""), Value::Integer(3)}})
+          .ok());
+  Result<Database> db = Database::Open(path_, OpenMode::kReadOnly);
+  ASSERT_TRUE(db.ok());
+  Result<RecordSet> rs = db->OpenTable("People");
+  ASSERT_TRUE(rs.ok());
+  const auto& c = rs->columns();
+  EXPECT_TRUE(c[0].required);
+  EXPECT_FALSE(c[0].allow_zero_length);
+  EXPECT_FALSE(c[1].required);
+  EXPECT_TRUE(c[1].allow_zero_length);
+  EXPECT_TRUE(c[2].required);
+  Result<Value> nick = rs->Field(1);
+  ASSERT_TRUE(nick.ok());
+  EXPECT_TRUE(*nick == Value::Text(""));  // empty, not Null
+}
+
+TEST_F(CreateTest, RefusedRowsLeaveTheFileAsItWas) {
+  const std::vector<uint8_t> before = FileBytes(path_);
+  struct Case {
+    std::vector<std::vector<Value>> rows;
+    Code code;
+  };
+  const Value a1 = Value::Text("A1");
+  const std::vector<Case> cases = {
+      {{{Value::Null(), Value::Null(), Value::Integer(1)}}, Code::kNullNotAllowed},
+      {{{a1, Value::Null(), Value::Null()}}, Code::kNullNotAllowed},
+      {{{Value::Text(""), Value::Null(), Value::Integer(1)}}, Code::kZeroLengthNotAllowed},
+      {{{Value::Text("TOOLONG"), Value::Null(), Value::Integer(1)}}, Code::kFieldTooSmall},
+      {{{a1, Value::Null(), Value::Text("x")}}, Code::kTypeMismatch},
+      {{{a1, Value::Null(), Value::Integer(70000)}}, Code::kTypeMismatch},
+      {{{a1, Value::Null(), Value::Integer(1)}, {a1, Value::Null(), Value::Integer(2)}},
+       Code::kDuplicateKey},
+      {{{a1, Value::Text("n"), Value::Integer(1)},
+        {Value::Text("B"), Value::Text("n"), Value::Integer(1)}},
+       Code::kDuplicateKey},
+      {{{a1, Value::Null()}}, Code::kItemNotFound},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Status s = CreateTable(path_, RulesSpec(), cases[i].rows);
+    EXPECT_EQ(s.code(), cases[i].code) << "case " << i << ": " << s.description();
+  }
+  EXPECT_EQ(FileBytes(path_), before);
+}
+
+TEST_F(CreateTest, BadSpecsAreRefused) {
+  TableSpec no_columns;
+  no_columns.name = "T";
+  EXPECT_EQ(CreateTable(path_, no_columns).code(), Code::kUnsupported);
+  TableSpec twice = RulesSpec();
+  twice.columns[1].name = "code";
+  EXPECT_EQ(CreateTable(path_, twice).code(), Code::kUnsupported);
+  TableSpec unknown = RulesSpec();
+  unknown.indexes[1].columns[0].column = "Nope";
+  EXPECT_EQ(CreateTable(path_, unknown).code(), Code::kUnsupported);
+  TableSpec memo_index = RulesSpec();
+  memo_index.columns[1].type = ColumnType::kMemo;
+  EXPECT_EQ(CreateTable(path_, memo_index).code(), Code::kUnsupported);
+  ASSERT_TRUE(CreateTable(path_, RulesSpec()).ok());
+  TableSpec same = RulesSpec();
+  same.name = "PEOPLE";
+  EXPECT_EQ(CreateTable(path_, same).code(), Code::kUnsupported);
+  EXPECT_EQ(CreateTable(dir_.File("missing.mdb"), RulesSpec()).code(), Code::kFileNotFound);
+}
+
+// ---- Many tables and many rows ----
+
+TEST_F(CreateTest, SeveralTablesShareTheCatalog) {
+  for (int t = 0; t < 12; ++t) {
+    TableSpec spec = RulesSpec();
+    spec.name = "Table" + std::to_string(t);
+    std::vector<std::vector<Value>> rows;
+    for (int r = 0; r < t; ++r) {
+      rows.push_back({Value::Text("K" + std::to_string(r)), Value::Null(), Value::Integer(r)});
+    }
+    Status s = CreateTable(path_, spec, rows);
+    ASSERT_TRUE(s.ok()) << s.description();
+  }
+  Result<Database> db = Database::Open(path_, OpenMode::kReadOnly);
+  ASSERT_TRUE(db.ok());
+  EXPECT_EQ(db->TableNames().size(), 12u);
+  for (int t = 0; t < 12; ++t) {
+    EXPECT_EQ(ReadAll(path_, "Table" + std::to_string(t)).size(), static_cast<size_t>(t));
+  }
+  ExpectIndexesInKeyOrder(path_, "MSysObjects", 14 + 12);
+  ExpectIndexesInKeyOrder(path_, "MSysACEs", 47 + 3 * 12);
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
+  EXPECT_EQ(Shell("mdb-tables -1 " + path_ + " | wc -l"), "12\n");
+  EXPECT_EQ(Shell("mdb-export " + path_ + " Table11 | wc -l"), "12\n");
+}
+
+TEST_F(CreateTest, LargeTableBuildsDeepIndexesAndWideUsageMaps) {
+  // About 1.5 KB a row: 1200 rows take some 600 data pages, more than one
+  // inline usage map covers, and the text index needs intermediate pages.
+  TableSpec spec;
+  spec.name = "Big";
+  ColumnSpec id = Column("ID", ColumnType::kLong);
+  id.auto_number = true;
+  spec.columns = {id, Column("A", ColumnType::kText, 255), Column("B", ColumnType::kText, 255),
+                  Column("C", ColumnType::kText, 255)};
+  spec.indexes = {{"PrimaryKey", {{"ID", true}}, true, true, false},
+                  {"ByA", {{"A", false}}, false, false, false}};
+  std::vector<std::vector<Value>> rows;
+  const std::string wide(250, 'w');
+  for (int r = 0; r < 1200; ++r) {
+    std::string a = "key " + std::to_string((r * 7919) % 1200) + " ";
+    a += std::string(200, static_cast<char>('a' + r % 26));
+    rows.push_back({Value::Null(), Value::Text(a), Value::Text("Ω" + wide), Value::Text(wide)});
+  }
+  Status s = CreateTable(path_, spec, rows);
+  ASSERT_TRUE(s.ok()) << s.description();
+  std::vector<std::vector<Value>> got = ReadAll(path_, "Big");
+  ASSERT_EQ(got.size(), rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_TRUE(got[r][0] == Value::Integer(static_cast<int64_t>(r + 1)));
+    EXPECT_TRUE(got[r][1] == rows[r][1]);
+    EXPECT_TRUE(got[r][2] == rows[r][2]);
+  }
+  ExpectIndexesInKeyOrder(path_, "Big", 1200);
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
+  EXPECT_EQ(Shell("mdb-export " + path_ + " Big | wc -l"), "1201\n");
+}
+
+// ---- Encoders ----
+
+TEST(RowEncodeTest, TextIsCompressedOnlyWhenEveryCharacterFitsOneByte) {
+  EXPECT_EQ(EncodeJet4Text("Abc", true), (std::vector<uint8_t>{0xFF, 0xFE, 'A', 'b', 'c'}));
+  EXPECT_EQ(EncodeJet4Text("Abc", false), (std::vector<uint8_t>{'A', 0, 'b', 0, 'c', 0}));
+  EXPECT_EQ(EncodeJet4Text("é", true), (std::vector<uint8_t>{0xFF, 0xFE, 0xE9}));
+  EXPECT_EQ(EncodeJet4Text("Ω", true), (std::vector<uint8_t>{0xA9, 0x03}));
+  EXPECT_EQ(EncodeJet4Text("", true), std::vector<uint8_t>{});
+  EXPECT_EQ(Utf16Length("a😀"), 3u);  // a surrogate pair counts twice
+}
+
+// A sink keeping rows in memory, with small rows to force chains.
+class MemorySink : public LongValueSink {
+ public:
+  Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>& row) override {
+    rows.push_back(row);
+    return static_cast<uint32_t>(((rows.size() + 10) << 8) | 1);
+  }
+  uint32_t max_row_size() const override { return 104; }
+  std::vector<std::vector<uint8_t>> rows;
+};
+
+TEST(RowEncodeTest, LongValuesGoInlineInOneRowOrInAChain) {
+  MemorySink sink;
+  std::vector<uint8_t> field;
+  ASSERT_TRUE(AppendLongValue(std::vector<uint8_t>(10, 1), &sink, &field).ok());
+  EXPECT_EQ(field.size(), 22u);
+  EXPECT_EQ(field[3], 0x80);
+  EXPECT_TRUE(sink.rows.empty());
+
+  field.clear();
+  ASSERT_TRUE(AppendLongValue(std::vector<uint8_t>(100, 2), &sink, &field).ok());
+  ASSERT_EQ(field.size(), 12u);
+  EXPECT_EQ(field[3], 0x40);
+  ASSERT_EQ(sink.rows.size(), 1u);
+  EXPECT_EQ(sink.rows[0], std::vector<uint8_t>(100, 2));
+
+  // 250 bytes in pieces of 100 (104 less the next pointer): three rows,
+  // written last first; the field points at the first piece.
+  sink.rows.clear();
+  field.clear();
+  std::vector<uint8_t> data(250);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  ASSERT_TRUE(AppendLongValue(data, &sink, &field).ok());
+  ASSERT_EQ(sink.rows.size(), 3u);
+  EXPECT_EQ(field[0] | (field[1] << 8) | (field[2] << 16), 250);
+  EXPECT_EQ(field[3], 0x00);
+  EXPECT_EQ(field[4], 1);  // slot of the row added last (the first piece)
+  EXPECT_EQ(field[5], 13);
+  std::vector<uint8_t> joined;
+  for (int k = 2; k >= 0; --k) {
+    joined.insert(joined.end(), sink.rows[k].begin() + 4, sink.rows[k].end());
+  }
+  EXPECT_EQ(joined, data);
+  EXPECT_EQ(sink.rows[0][0] | sink.rows[0][1] | sink.rows[0][2] | sink.rows[0][3], 0);
 }
 
 }  // namespace
