@@ -27,10 +27,16 @@
 //
 // Catalog objects (MSysObjects rows) of a new database: the containers
 // "Tables", "Databases", "Relationships" (type 3, parent 0x0F000000), the
-// database object "MSysDb" (type 2, with AccessVersion "08.50" in its
-// LvProp), the four system tables (type 1, flags 0x80000000) and Access's
-// containers "DataAccessPages", "Forms", "Modules", "Reports", "Scripts",
-// "SysRel". Each has the permission rows (MSysACEs) Access gives it.
+// database object "MSysDb" (type 2), the four system tables (type 1, flags
+// 0x80000000) and Access's containers "DataAccessPages", "Forms", "Modules",
+// "Reports", "Scripts", "SysRel". Each has the permission rows (MSysACEs)
+// Access gives it.
+//
+// Left out on purpose: MSysAccessObjects and the "AccessVersion" property of
+// MSysDb. Both belong to Access's own project storage (forms, modules), which
+// Access builds when it first opens a database the engine made, as it does
+// for databases made through DAO's CreateDatabase; a table without the
+// project data Access expects in it would look damaged to Access.
 
 #include "jet/create.h"
 
@@ -1101,8 +1107,7 @@ Status CreateDatabase(const std::string& path) {
       CatalogRow(kDatabasesId, kRootId, "Databases", 3, now, kSidEngine, kSystemObjectFlags),
       CatalogRow(kRelationshipsId, kRootId, "Relationships", 3, now, kSidEngine,
                  kSystemObjectFlags),
-      CatalogRow(kMSysDbId, kDatabasesId, "MSysDb", 2, now, kSidAdminUser, kSystemObjectFlags,
-                 EncodePropertyBlob({{"", {{"AccessVersion", 0x0A, Utf16Le("08.50")}}}})),
+      CatalogRow(kMSysDbId, kDatabasesId, "MSysDb", 2, now, kSidAdminUser, kSystemObjectFlags),
       CatalogRow(id(catalog), kTablesId, "MSysObjects", 1, now, kSidEngine, kSystemObjectFlags),
       CatalogRow(id(aces), kTablesId, "MSysACEs", 1, now, kSidEngine, kSystemObjectFlags),
       CatalogRow(id(queries), kTablesId, "MSysQueries", 1, now, kSidEngine, kSystemObjectFlags),

@@ -10,7 +10,9 @@
 //   column entry +11 u16 0x0409 (sort order "General"; numeric columns hold
 //       precision and scale there instead), +16 u8 1 on Text and Memo columns
 //       (their text may be compressed)
-//   real index entry +0 u32 1923
+//   real index entry +0 u32 1923; column order byte 0x01 ascending, 0x00
+//       descending (compIndexTestV2000.mdb page 15); flags always carry 0x80
+//       (0x89 on primary keys, 0x80 on plain indexes)
 //   logical index entry +21 u8 4, +22 u8 4 when it belongs to no
 //       relationship
 //   after the index names: for each Memo/OLE column u16 column number, the
@@ -555,7 +557,7 @@ Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefE
       const size_t at = e + L.ri_columns + 3 * k;
       if (k < ri.columns.size()) {
         Set16(&b, at, ri.columns[k].column_number);
-        b[at + 2] = ri.columns[k].ascending ? format::kIndexAscending : 0x02;
+        b[at + 2] = ri.columns[k].ascending ? format::kIndexAscending : 0x00;
       } else {
         Set16(&b, at, format::kIndexColumnUnused);
       }

@@ -460,8 +460,9 @@ TEST_F(CreateTest, SeveralTablesShareTheCatalog) {
 }
 
 TEST_F(CreateTest, LargeTableBuildsDeepIndexesAndWideUsageMaps) {
-  // About 1.5 KB a row: 1200 rows take some 600 data pages, more than one
-  // inline usage map covers, and the text index needs intermediate pages.
+  // About 1.3 KB a row, three rows a page: 1800 rows take 600 data pages,
+  // more than one inline usage map covers, and the long text keys need
+  // intermediate index pages.
   TableSpec spec;
   spec.name = "Big";
   ColumnSpec id = Column("ID", ColumnType::kLong);
@@ -471,11 +472,12 @@ TEST_F(CreateTest, LargeTableBuildsDeepIndexesAndWideUsageMaps) {
   spec.indexes = {{"PrimaryKey", {{"ID", true}}, true, true, false},
                   {"ByA", {{"A", false}}, false, false, false}};
   std::vector<std::vector<Value>> rows;
-  const std::string wide(250, 'w');
-  for (int r = 0; r < 1200; ++r) {
-    std::string a = "key " + std::to_string((r * 7919) % 1200) + " ";
+  const std::string wide(254, 'w');
+  for (int r = 0; r < 1800; ++r) {
+    std::string a = "key " + std::to_string((r * 7919) % 1800) + " ";
     a += std::string(200, static_cast<char>('a' + r % 26));
-    rows.push_back({Value::Null(), Value::Text(a), Value::Text("Ω" + wide), Value::Text(wide)});
+    rows.push_back(
+        {Value::Null(), Value::Text(a), Value::Text("Ω" + wide), Value::Text(wide + "Ω")});
   }
   Status s = CreateTable(path_, spec, rows);
   ASSERT_TRUE(s.ok()) << s.description();
@@ -485,10 +487,24 @@ TEST_F(CreateTest, LargeTableBuildsDeepIndexesAndWideUsageMaps) {
     EXPECT_TRUE(got[r][0] == Value::Integer(static_cast<int64_t>(r + 1)));
     EXPECT_TRUE(got[r][1] == rows[r][1]);
     EXPECT_TRUE(got[r][2] == rows[r][2]);
+    EXPECT_TRUE(got[r][3] == rows[r][3]);
   }
-  ExpectIndexesInKeyOrder(path_, "Big", 1200);
+  ExpectIndexesInKeyOrder(path_, "Big", 1800);
+  {
+    Result<Database> db = Database::Open(path_, OpenMode::kReadOnly);
+    ASSERT_TRUE(db.ok());
+    DatabaseState* st = Internals::state(*db);
+    Result<TableDef> def = st->LoadTable(*st->FindTable("Big"));
+    ASSERT_TRUE(def.ok());
+    std::vector<uint8_t> map;
+    ASSERT_TRUE(ReadRowBytes(*st->pager, def->used_pages, &map).ok());
+    EXPECT_EQ(map.at(0), 0x01) << "a table this wide needs a map of map pages";
+    const uint8_t* root = nullptr;
+    ASSERT_TRUE(st->pager->Read(def->real_indexes[1].root_page, &root).ok());
+    EXPECT_EQ(root[0], kIndexIntermediatePage);
+  }
   if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
-  EXPECT_EQ(Shell("mdb-export " + path_ + " Big | wc -l"), "1201\n");
+  EXPECT_EQ(Shell("mdb-export " + path_ + " Big | wc -l"), "1801\n");
 }
 
 // ---- Encoders ----
