@@ -1,5 +1,7 @@
 #include "jet/dump.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -234,8 +236,20 @@ Result<std::string> DumpJson(Database& db) {
   out += st->jet4 ? "V2000 [VERSION_4]" : "V1997 [VERSION_3]";
   out += "\", \"tables\": [";
   bool first_table = true;
+  // Tables by name, without regard to case; indexes by their number.
+  std::vector<const CatalogEntry*> tables;
   for (const CatalogEntry& entry : st->catalog) {
-    if (entry.system) continue;
+    if (!entry.system) tables.push_back(&entry);
+  }
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::stable_sort(tables.begin(), tables.end(), [&](const CatalogEntry* a, const CatalogEntry* b) {
+    return lower(a->name) < lower(b->name);
+  });
+  for (const CatalogEntry* table : tables) {
+    const CatalogEntry& entry = *table;
     Result<TableDef> def = st->LoadTable(entry);
     if (!def.ok()) return def.status();
     // Rows in stored order, and where each row's slot is.
@@ -274,8 +288,11 @@ Result<std::string> DumpJson(Database& db) {
              ", \"variableLength\": " + Bool(c.info.variable_length) + "}";
     }
     out += "],\n  \"indexes\": [";
-    for (size_t i = 0; i < def->indexes.size(); ++i) {
-      const IndexDef& x = def->indexes[i];
+    std::vector<IndexDef> indexes = def->indexes;
+    std::stable_sort(indexes.begin(), indexes.end(),
+                     [](const IndexDef& a, const IndexDef& b) { return a.number < b.number; });
+    for (size_t i = 0; i < indexes.size(); ++i) {
+      const IndexDef& x = indexes[i];
       const RealIndexDef& r = def->real_indexes[x.real_index];
       if (i) out += ", ";
       out += "{\"name\": ";
