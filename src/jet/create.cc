@@ -578,12 +578,24 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
   }
   def.autonumber = autonumber;
   // Keys first: a key that cannot be encoded stops before any page is used.
+  // A primary key takes no Null; a key all of whose values are Null is left
+  // out of an index that ignores Nulls and never counts as a duplicate.
   std::vector<std::vector<std::vector<uint8_t>>> keys(def.real_indexes.size());
+  std::vector<std::vector<bool>> all_null(def.real_indexes.size());
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     for (const auto& r : rows) {
+      bool any = false, all = true;
+      for (const IndexColumnDef& ic : def.real_indexes[x].columns) {
+        any = any || r[ic.position].is_null();
+        all = all && r[ic.position].is_null();
+      }
+      if (any && bp.index_specs[x].primary) {
+        return Status(Code::kNullNotAllowed, "Index or primary key cannot contain a Null value.");
+      }
       Result<std::vector<uint8_t>> k = RowKey(def, def.real_indexes[x], r);
       if (!k.ok()) return k.status();
       keys[x].push_back(std::move(k.value()));
+      all_null[x].push_back(all);
     }
   }
   const size_t first_new_page = image->pages.size();
@@ -623,18 +635,24 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
   TableDefExtras extras;
   extras.extra_column_flags = bp.extra_column_flags;
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    const IndexSpec& spec = bp.index_specs[x];
     KeyedRows sorted;
-    for (size_t i = 0; i < rows.size(); ++i)
+    std::set<std::vector<uint8_t>> null_keys;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (all_null[x][i]) {
+        if (spec.ignore_nulls) continue;
+        null_keys.insert(keys[x][i]);
+      }
       sorted.emplace_back(std::move(keys[x][i]), pointers[i]);
+    }
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
       if (a.first != b.first) return a.first < b.first;
       return std::make_pair(a.second.page, a.second.row) <
              std::make_pair(b.second.page, b.second.row);
     });
-    const IndexSpec& spec = bp.index_specs[x];
     if (spec.unique || spec.primary) {
       for (size_t i = 1; i < sorted.size(); ++i) {
-        if (sorted[i].first == sorted[i - 1].first) {
+        if (sorted[i].first == sorted[i - 1].first && !null_keys.contains(sorted[i].first)) {
           return undo(Status(Code::kDuplicateKey,
                              "The changes you requested to the table were not successful because "
                              "they would create duplicate values in the index '" +
@@ -645,7 +663,7 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
     Result<uint32_t> root = WriteIndexTree(image, tdef_page, sorted, {}, &index_pages[x]);
     if (!root.ok()) return undo(root.status());
     def.real_indexes[x].root_page = *root;
-    extras.index_row_counts.push_back(static_cast<uint32_t>(rows.size()));
+    extras.index_row_counts.push_back(static_cast<uint32_t>(sorted.size()));
   }
 
   // Usage maps, all on map_page.

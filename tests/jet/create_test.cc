@@ -413,6 +413,43 @@ TEST_F(CreateTest, RefusedRowsLeaveTheFileAsItWas) {
   EXPECT_EQ(FileBytes(path_), before);
 }
 
+TEST_F(CreateTest, NullKeysFollowTheIndexRules) {
+  TableSpec spec;
+  spec.name = "Keys";
+  spec.columns = {Column("K", ColumnType::kLong), Column("U", ColumnType::kText, 10),
+                  Column("G", ColumnType::kInt)};
+  spec.indexes = {{"PrimaryKey", {{"K", true}}, true, false, false},
+                  {"UniqueU", {{"U", true}}, false, true, false},
+                  {"SparseG", {{"G", true}}, false, false, true}};
+  std::vector<std::vector<Value>> rows;
+  for (int k = 1; k <= 4; ++k) {
+    // Two Nulls in the unique index are no duplicates; G is Null in half.
+    rows.push_back({Value::Integer(k),
+                    k <= 2 ? Value::Null() : Value::Text("u" + std::to_string(k)),
+                    k % 2 ? Value::Null() : Value::Integer(k)});
+  }
+  TableSpec other = spec;
+  other.name = "NoNullKey";
+  EXPECT_EQ(CreateTable(path_, other, {{Value::Null(), Value::Null(), Value::Null()}}).code(),
+            Code::kNullNotAllowed);
+  ASSERT_TRUE(CreateTable(path_, spec, rows).ok());
+  Result<Database> db = Database::Open(path_, OpenMode::kReadOnly);
+  ASSERT_TRUE(db.ok());
+  DatabaseState* st = Internals::state(*db);
+  Result<TableDef> def = st->LoadTable(*st->FindTable("Keys"));
+  ASSERT_TRUE(def.ok());
+  std::vector<size_t> counts;
+  for (const RealIndexDef& ri : def->real_indexes) {
+    size_t n = 0;
+    ASSERT_TRUE(WalkIndex(*st->pager, ri.root_page, [&](const IndexEntry&) {
+                  ++n;
+                  return true;
+                }).ok());
+    counts.push_back(n);
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{4, 4, 2}));  // the sparse index holds G's two values
+}
+
 TEST_F(CreateTest, BadSpecsAreRefused) {
   TableSpec no_columns;
   no_columns.name = "T";
