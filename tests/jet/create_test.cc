@@ -544,6 +544,35 @@ TEST_F(CreateTest, LargeTableBuildsDeepIndexesAndWideUsageMaps) {
   EXPECT_EQ(Shell("mdb-export " + path_ + " Big | wc -l"), "1801\n");
 }
 
+TEST_F(CreateTest, WideTableDefinitionSpansPages) {
+  // 200 columns with long names: some 19 KB of definition, five pages.
+  TableSpec spec;
+  spec.name = "Wide";
+  std::vector<Value> row;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "a rather long column name number " + std::to_string(i);
+    spec.columns.push_back(Column(name, i % 2 ? ColumnType::kLong : ColumnType::kText, 10));
+    row.push_back(i % 2 ? Value::Integer(i) : Value::Text("v" + std::to_string(i)));
+  }
+  spec.indexes = {{"Last", {{spec.columns[199].name, true}}, false, false, false}};
+  ASSERT_TRUE(CreateTable(path_, spec, {row, row}).ok());
+  Result<Database> db = Database::Open(path_, OpenMode::kReadOnly);
+  ASSERT_TRUE(db.ok());
+  DatabaseState* st = Internals::state(*db);
+  Result<TableDef> def = st->LoadTable(*st->FindTable("Wide"));
+  ASSERT_TRUE(def.ok());
+  EXPECT_EQ(def->def_pages.size(), 5u);
+  EXPECT_EQ(def->columns.size(), 200u);
+  EXPECT_EQ(def->columns[199].info.name, spec.columns[199].name);
+  std::vector<std::vector<Value>> got = ReadAll(path_, "Wide");
+  ASSERT_EQ(got.size(), 2u);
+  for (size_t c = 0; c < row.size(); ++c) EXPECT_TRUE(got[1][c] == row[c]) << c;
+  ExpectIndexesInKeyOrder(path_, "Wide", 2);
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
+  const std::string csv = Shell("mdb-export " + path_ + " Wide");
+  EXPECT_NE(csv.find("\"v198\",199\n"), std::string::npos) << csv.substr(0, 200);
+}
+
 // ---- Encoders ----
 
 TEST(RowEncodeTest, TextIsCompressedOnlyWhenEveryCharacterFitsOneByte) {
