@@ -221,8 +221,9 @@ namespace {
 
 class Walker {
  public:
-  Walker(PageSource& source, const IndexVisitor& visit, const IndexWalkLimits& limits)
-      : source_(source), visit_(visit), limits_(limits) {}
+  Walker(PageSource& source, const IndexVisitor& visit, const IndexWalkLimits& limits,
+         const std::vector<uint8_t>* from)
+      : source_(source), visit_(visit), limits_(limits), from_(from) {}
 
   // Returns false in *go_on when the visitor asked to stop.
   Status Walk(uint32_t page_no, uint32_t depth, bool* go_on) {
@@ -250,6 +251,7 @@ class Walker {
     }
     if (page->leaf()) {
       for (const IndexEntry& e : page->entries) {
+        if (Before(e.key)) continue;
         if (have_last_ && std::lexicographical_compare(e.key.begin(), e.key.end(),
                                                        last_key_.begin(), last_key_.end())) {
           return Corrupt("keys out of order on page " + std::to_string(page_no));
@@ -264,6 +266,8 @@ class Walker {
       return Status::Ok();
     }
     for (const IndexEntry& e : page->entries) {
+      // The entry holds its subtree's last key: nothing there is wanted.
+      if (Before(e.key)) continue;
       st = Walk(e.child, depth + 1, go_on);
       if (!st.ok() || !*go_on) return st;
     }
@@ -272,9 +276,15 @@ class Walker {
   }
 
  private:
+  bool Before(const std::vector<uint8_t>& key) const {
+    return from_ != nullptr &&
+           std::lexicographical_compare(key.begin(), key.end(), from_->begin(), from_->end());
+  }
+
   PageSource& source_;
   const IndexVisitor& visit_;
   const IndexWalkLimits limits_;
+  const std::vector<uint8_t>* from_;  // visit keys from this one on; null: all
   std::unordered_set<uint32_t> seen_;
   uint32_t pages_read_ = 0;
   uint32_t table_page_ = 0;
@@ -286,7 +296,14 @@ class Walker {
 
 Status WalkIndex(PageSource& source, uint32_t root_page, const IndexVisitor& visit,
                  const IndexWalkLimits& limits) {
-  Walker walker(source, visit, limits);
+  Walker walker(source, visit, limits, nullptr);
+  bool go_on = true;
+  return walker.Walk(root_page, 0, &go_on);
+}
+
+Status WalkIndexFrom(PageSource& source, uint32_t root_page, const std::vector<uint8_t>& from,
+                     const IndexVisitor& visit, const IndexWalkLimits& limits) {
+  Walker walker(source, visit, limits, &from);
   bool go_on = true;
   return walker.Walk(root_page, 0, &go_on);
 }

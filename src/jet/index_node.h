@@ -120,6 +120,11 @@ using IndexVisitor = std::function<bool(const IndexEntry& entry)>;
 Status WalkIndex(PageSource& source, uint32_t root_page, const IndexVisitor& visit,
                  const IndexWalkLimits& limits = {});
 
+// As WalkIndex, from the first leaf entry whose key is not less than from
+// (memcmp order), descending only into subtrees that can hold such keys.
+Status WalkIndexFrom(PageSource& source, uint32_t root_page, const std::vector<uint8_t>& from,
+                     const IndexVisitor& visit, const IndexWalkLimits& limits = {});
+
 }  // namespace jet
 
 #endif  // NUVADRI_JET_INDEX_NODE_H_

@@ -304,6 +304,27 @@ TEST_F(IndexWalk, StopsWhenTheVisitorSaysSo) {
   EXPECT_LE(mem_.reads, 3);  // root and two leaves
 }
 
+TEST_F(IndexWalk, SeeksToTheFirstKeyNotLessThanTheGivenOne) {
+  const uint32_t root = BuildTree(&mem_, 1000, 64);
+  for (uint32_t from : {0u, 63u, 64u, 500u, 999u}) {
+    mem_.reads = 0;
+    std::vector<uint32_t> keys;
+    Status st = WalkIndexFrom(mem_, root, NumberKey(from), [&](const IndexEntry& e) {
+      keys.push_back(e.key[3] | (e.key[2] << 8));
+      return keys.size() < 3;
+    });
+    ASSERT_TRUE(st.ok()) << st.ToString();
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0], from);
+    EXPECT_LE(mem_.reads, 3) << from;  // root, the leaf, maybe its neighbour
+  }
+  int after_end = 0;
+  EXPECT_TRUE(WalkIndexFrom(mem_, root, NumberKey(5000), [&](const IndexEntry&) {
+                return ++after_end, true;
+              }).ok());
+  EXPECT_EQ(after_end, 0);
+}
+
 TEST_F(IndexWalk, CycleIsReportedNotFollowed) {
   // The root's tail is the root itself.
   mem_.Put(1, Node({Entry(NumberKey(1), 1, 1, 2)}, 1));
