@@ -186,7 +186,8 @@ void ApplyColumnProperties(const std::vector<uint8_t>& blob, bool jet4, uint16_t
 // ---- TableScanner ----
 
 Status TableScanner::Start() {
-  const uint32_t limit = source_->page_size() == 0 ? 0 : 0xFFFFFFu;
+  // Bits past the file's last page mark nothing.
+  const uint32_t limit = pager_ != nullptr ? pager_->page_count() : 0xFFFFFFu;
   Result<std::vector<uint32_t>> pages = ReadUsageMap(*source_, def_->used_pages, limit);
   if (!pages.ok()) return pages.status();
   pages_ = std::move(pages.value());
