@@ -368,26 +368,6 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
 
 // ---- Writing a table from scratch ----
 
-// Puts row on page p (a data page of the table) when it fits; the slot, or -1.
-int AppendToPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
-  auto& pg = *page;
-  const uint16_t free = format::Load16(&pg[L.data_free_space]);
-  const uint16_t n = format::Load16(&pg[L.data_row_count]);
-  if (n >= 255 || free < row.size() + 2) return -1;
-  uint32_t lowest = kPageSize;
-  for (uint16_t i = 0; i < n; ++i) {
-    lowest = std::min<uint32_t>(
-        lowest, format::Load16(&pg[L.data_row_offsets + 2 * i]) & format::kRowOffsetMask);
-  }
-  const uint32_t start = lowest - static_cast<uint32_t>(row.size());
-  if (start < L.data_row_offsets + 2u * (n + 1)) return -1;
-  std::memcpy(&pg[start], row.data(), row.size());
-  format::Store16(&pg[L.data_row_offsets + 2 * n], static_cast<uint16_t>(start));
-  format::Store16(&pg[L.data_row_count], static_cast<uint16_t>(n + 1));
-  format::Store16(&pg[L.data_free_space], static_cast<uint16_t>(free - row.size() - 2));
-  return n;
-}
-
 // Places long values on LVAL pages, remembering which pages each column used.
 class LvalWriter : public LongValueSink {
  public:
@@ -404,7 +384,7 @@ class LvalWriter : public LongValueSink {
 
   Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>& row) override {
     for (uint32_t p : open_pages) {
-      const int slot = AppendToPage(&image_->pages[p], row);
+      const int slot = AppendRowToDataPage(&image_->pages[p], row);
       if (slot >= 0) {
         if (column_pages_ != nullptr) column_pages_->insert(p);
         return (p << 8) | static_cast<uint32_t>(slot);
@@ -465,43 +445,6 @@ Result<uint32_t> WriteIndexTree(FileImage* image, uint32_t tdef_page, const Keye
     pages_used->insert(p);
     return p;
   };
-  const uint32_t space = IndexPageLayout::For(true).entry_space();
-  struct Built {
-    IndexPage page;
-    uint32_t number;
-  };
-  // One level from its entries: greedy filling, each page as full as it goes.
-  auto level = [&](std::vector<IndexEntry> entries, uint8_t type) -> Result<std::vector<Built>> {
-    std::vector<Built> out;
-    IndexPage cur;
-    cur.type = type;
-    cur.table_page = tdef_page;
-    cur.flags = type == kIndexIntermediatePage ? 1 : 0;
-    auto fits = [&](IndexPage& p) {
-      p.prefix = SharedPrefixSize(p, true);
-      return EncodedEntriesSize(p) <= space;
-    };
-    for (IndexEntry& e : entries) {
-      cur.entries.push_back(e);
-      if (!fits(cur)) {
-        cur.entries.pop_back();
-        if (cur.entries.empty()) return Bad("An index key is too long for an index page.");
-        fits(cur);
-        out.push_back({cur, 0});
-        cur.entries.clear();
-        cur.entries.push_back(e);
-        if (!fits(cur)) return Bad("An index key is too long for an index page.");
-      }
-    }
-    fits(cur);
-    out.push_back({cur, 0});
-    for (Built& b : out) b.number = take();
-    for (size_t i = 0; i < out.size(); ++i) {
-      out[i].page.prev_page = i > 0 ? out[i - 1].number : 0;
-      out[i].page.next_page = i + 1 < out.size() ? out[i + 1].number : 0;
-    }
-    return out;
-  };
   std::vector<IndexEntry> entries;
   entries.reserve(rows.size());
   for (const auto& [key, ptr] : rows) {
@@ -510,28 +453,12 @@ Result<uint32_t> WriteIndexTree(FileImage* image, uint32_t tdef_page, const Keye
     e.row = ptr;
     entries.push_back(std::move(e));
   }
-  uint8_t type = kIndexLeafPage;
-  while (true) {
-    Result<std::vector<Built>> built = level(std::move(entries), type);
-    if (!built.ok()) return built.status();
-    for (const Built& b : *built) {
-      std::vector<uint8_t> bytes;
-      Status s = EncodeIndexPage(b.page, true, kPageSize, &bytes);
-      if (!s.ok()) return s;
-      image->pages[b.number] = std::move(bytes);
-    }
-    if (built->size() == 1) {
-      for (uint32_t p : reuse) image->Release(p);
-      return built->front().number;
-    }
-    entries.clear();
-    for (const Built& b : *built) {
-      IndexEntry e = b.page.entries.back();
-      e.child = b.number;
-      entries.push_back(std::move(e));
-    }
-    type = kIndexIntermediatePage;
-  }
+  std::vector<BuiltIndexPage> pages;
+  Result<uint32_t> root = BuildIndexTree(entries, tdef_page, kPageSize, take, &pages);
+  if (!root.ok()) return root;
+  for (BuiltIndexPage& b : pages) image->pages[b.page] = std::move(b.bytes);
+  for (uint32_t p : reuse) image->Release(p);
+  return root;
 }
 
 // Checks a row against the columns' rules and fills AutoNumber values.
@@ -1011,7 +938,8 @@ Status AppendRows(FileImage& image, uint32_t tdef_page,
   for (const auto& r : rows) {
     Status s = EncodeRow(def->columns, r, &lval, &bytes);
     if (!s.ok()) return s;
-    int slot = data_pages.empty() ? -1 : AppendToPage(&image.pages[data_pages.back()], bytes);
+    int slot =
+        data_pages.empty() ? -1 : AppendRowToDataPage(&image.pages[data_pages.back()], bytes);
     if (slot < 0) {
       const uint32_t p = image.Allocate();
       DataPageBuilder b(kPageSize, tdef_page);

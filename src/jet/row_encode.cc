@@ -474,6 +474,80 @@ std::vector<uint8_t> DataPageBuilder::Build() const {
   return page;
 }
 
+int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
+  auto& pg = *page;
+  const uint32_t page_size = static_cast<uint32_t>(pg.size());
+  const uint16_t free = format::Load16(&pg[L.data_free_space]);
+  const uint16_t n = format::Load16(&pg[L.data_row_count]);
+  if (n >= 255 || free < row.size() + 2) return -1;
+  uint32_t lowest = page_size;
+  for (uint16_t i = 0; i < n; ++i) {
+    lowest = std::min<uint32_t>(
+        lowest, format::Load16(&pg[L.data_row_offsets + 2 * i]) & format::kRowOffsetMask);
+  }
+  if (lowest < row.size() + L.data_row_offsets + 2u * (n + 1)) return -1;
+  const uint32_t start = lowest - static_cast<uint32_t>(row.size());
+  std::memcpy(&pg[start], row.data(), row.size());
+  format::Store16(&pg[L.data_row_offsets + 2 * n], static_cast<uint16_t>(start));
+  format::Store16(&pg[L.data_row_count], static_cast<uint16_t>(n + 1));
+  format::Store16(&pg[L.data_free_space], static_cast<uint16_t>(free - row.size() - 2));
+  return n;
+}
+
+// ---- Index trees ----
+
+Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t table_page,
+                                uint32_t page_size, const std::function<uint32_t()>& allocate,
+                                std::vector<BuiltIndexPage>* pages) {
+  const uint32_t space = IndexPageLayout::For(true).entry_space();
+  const Status too_long(Code::kUnsupported, "An index key is too long for an index page.");
+  auto fits = [&](IndexPage& p) {
+    p.prefix = SharedPrefixSize(p, true);
+    return EncodedEntriesSize(p) <= space;
+  };
+  std::vector<IndexEntry> entries = sorted;
+  uint8_t type = kIndexLeafPage;
+  while (true) {
+    // One level: greedy filling, each page as full as it goes.
+    std::vector<IndexPage> level;
+    IndexPage cur;
+    cur.type = type;
+    cur.table_page = table_page;
+    cur.flags = type == kIndexIntermediatePage ? 1 : 0;
+    for (IndexEntry& e : entries) {
+      cur.entries.push_back(e);
+      if (fits(cur)) continue;
+      cur.entries.pop_back();
+      if (cur.entries.empty()) return too_long;
+      fits(cur);
+      level.push_back(cur);
+      cur.entries.assign(1, e);
+      if (!fits(cur)) return too_long;
+    }
+    fits(cur);
+    level.push_back(cur);
+    std::vector<uint32_t> numbers;
+    for (size_t i = 0; i < level.size(); ++i) numbers.push_back(allocate());
+    for (size_t i = 0; i < level.size(); ++i) {
+      level[i].prev_page = i > 0 ? numbers[i - 1] : 0;
+      level[i].next_page = i + 1 < level.size() ? numbers[i + 1] : 0;
+      BuiltIndexPage built;
+      built.page = numbers[i];
+      Status s = EncodeIndexPage(level[i], true, page_size, &built.bytes);
+      if (!s.ok()) return s;
+      pages->push_back(std::move(built));
+    }
+    if (level.size() == 1) return numbers.front();
+    entries.clear();
+    for (size_t i = 0; i < level.size(); ++i) {
+      IndexEntry e = level[i].entries.back();
+      e.child = numbers[i];
+      entries.push_back(std::move(e));
+    }
+    type = kIndexIntermediatePage;
+  }
+}
+
 // ---- Usage maps ----
 
 bool EncodeInlineUsageMap(const std::vector<uint32_t>& pages, std::vector<uint8_t>* row) {

@@ -12,10 +12,12 @@
 #define NUVADRI_JET_ROW_ENCODE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "jet/index_node.h"
 #include "jet/status.h"
 #include "jet/table_def.h"
 #include "jet/value.h"
@@ -108,6 +110,11 @@ class DataPageBuilder {
   std::vector<std::vector<uint8_t>> rows_;
 };
 
+// Adds row to an existing Jet 4 data page in place, below its lowest row, and
+// updates the row count and free space. The new slot, or -1 when the page has
+// no room (or already 255 rows).
+int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row);
+
 // "LVAL" as the owner of long-value pages.
 inline constexpr uint32_t kLongValueOwner = 0x4C41564C;
 
@@ -134,6 +141,24 @@ template <typename Allocate>
 void EncodeReferenceUsageMap(const std::vector<uint32_t>& pages, uint32_t page_size,
                              Allocate page_of, std::vector<uint8_t>* row,
                              std::vector<UsageMapPage>* map_pages);
+
+// ---- Index trees ----
+
+struct BuiltIndexPage {
+  uint32_t page = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// Builds a Jet 4 index tree over entries (sorted by key, then row pointer):
+// leaves filled in order, each as full as it goes and with the longest
+// shared prefix, chained by previous/next; then levels of intermediate pages,
+// one entry per child (its last key), until one page is left: the root, whose
+// number is returned. An empty index is one empty leaf. allocate() gives the
+// page number of each page in the order they are made (leaves first).
+// Fails with kUnsupported when one key does not fit on a page.
+Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t table_page,
+                                uint32_t page_size, const std::function<uint32_t()>& allocate,
+                                std::vector<BuiltIndexPage>* pages);
 
 // ---- Table definitions ----
 
