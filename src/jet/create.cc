@@ -68,6 +68,7 @@ constexpr uint32_t kCatalogPage = format::kCatalogPage;
 constexpr uint32_t kGlobalMapPage = 1;
 constexpr uint16_t kCodePage = 1252;
 constexpr uint8_t kIndexFlagAlways = 0x80;
+constexpr uint8_t kColumnFlagSecurityId = 0x20;  // as Access marks Owner and SID
 
 Status Bad(const std::string& what) { return Status(Code::kUnsupported, what); }
 
@@ -313,6 +314,7 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
       c.var_index = var_index++;
     }
     c.sort_order = c.type == 0x10 ? 0 : 0x0409;
+    c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
     def.columns.push_back(c);
     bp.column_required.push_back(s.required);
     bp.column_allow_zero_length.push_back(s.allow_zero_length);
@@ -829,7 +831,10 @@ TableBlueprint SystemBlueprint(const TableSpec& spec, const std::vector<uint8_t>
   }
   bp.extra_column_flags = format::kColumnReplication;
   bp.columns_by_name = true;
-  for (ColumnDef& c : bp.def.columns) c.row_number = 0;
+  for (ColumnDef& c : bp.def.columns) {
+    c.row_number = 0;
+    if (c.info.name == "Owner" || c.info.name == "SID") c.flags |= kColumnFlagSecurityId;
+  }
   return bp;
 }
 

@@ -9,7 +9,8 @@
 //   real index count entry: u32 0 | u32 rows in the index | u32 0
 //   column entry +11 u16 0x0409 (sort order "General"; numeric columns hold
 //       precision and scale there instead), +16 u8 1 on Text and Memo columns
-//       (their text may be compressed)
+//       whose text may be compressed (user tables; system tables store plain
+//       UTF-16); flags 0x20 also on MSysObjects.Owner and MSysACEs.SID
 //   real index entry +0 u32 1923; column order byte 0x01 ascending, 0x00
 //       descending (compIndexTestV2000.mdb page 15); flags always carry 0x80
 //       (0x89 on primary keys, 0x80 on plain indexes)
@@ -331,7 +332,7 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
                       "add. (field '" +
                           c.info.name + "')");
       }
-      std::vector<uint8_t> b = EncodeJet4Text(v.as_text(), true);
+      std::vector<uint8_t> b = EncodeJet4Text(v.as_text(), c.compressed_text);
       out->insert(out->end(), b.begin(), b.end());
       return Status::Ok();
     }
@@ -349,7 +350,7 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
     case 0x0C:  // Memo
       if (k != K::kText) return Mismatch(c);
       if (sink != nullptr) sink->BeginColumn(c);
-      return AppendLongValue(EncodeJet4Text(v.as_text(), true), sink, out);
+      return AppendLongValue(EncodeJet4Text(v.as_text(), c.compressed_text), sink, out);
     case 0x0B:  // OLE
       if (k != K::kBinary) return Mismatch(c);
       if (sink != nullptr) sink->BeginColumn(c);
@@ -608,7 +609,7 @@ Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefE
       Set16(&b, e + L.col_sort_order, c.sort_order != 0 ? c.sort_order : kGeneralSortOrder);
     }
     b[e + L.col_flags] = static_cast<uint8_t>(c.flags | extras.extra_column_flags);
-    if (c.type == 0x0A || c.type == 0x0C) b[e + L.col_flags + 1] = 0x01;
+    if (c.compressed_text && (c.type == 0x0A || c.type == 0x0C)) b[e + L.col_flags + 1] = 0x01;
     Set16(&b, e + L.col_fixed_offset, c.fixed ? c.fixed_offset : 0);
     Set16(&b, e + L.col_length, c.length);
   }

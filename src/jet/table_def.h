@@ -28,6 +28,10 @@ struct ColumnDef {
   uint8_t scale = 0;
   bool fixed = false;
   uint16_t fixed_ordinal = 0;  // fixed columns: how many fixed columns come before
+  // Jet 4 Text and Memo: values may be stored "compressed" (column entry
+  // byte 16, bit 0x01; Access sets it on user tables' text, not on system
+  // tables'). Writers follow it; readers need not, the text says itself.
+  bool compressed_text = false;
 };
 
 struct IndexColumnDef {
