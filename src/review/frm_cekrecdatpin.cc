@@ -599,14 +599,7 @@ void frm_Cekrecdatpin::Command3_Click() {
 
   // 4. Which population records carry the register number on screen.
   const std::string induk = Text(txt_Induk);
-  auto is_shown_record = [&] {
-    auto field = population->Field(stores::penduduk::kNoInduk);
-    return field.ok() && SameRegister(*field, induk);
-  };
-  int matching = 0;
-  desk::WalkToEnd(*population, rule, [&] {
-    if (is_shown_record()) ++matching;
-  });
+  const int matching = CountRegister(*population, rule, induk);
 
   // 5. Classify the move (only when there is a record to classify).
   std::string code;
@@ -623,27 +616,13 @@ void frm_Cekrecdatpin::Command3_Click() {
   if (!AppendMoverRecord(*mover, code)) return;
 
   // 7. The code into every population record with the register number.
-  int unsaved = 0;
-  jet::Status last_failure;
-  if (!code.empty()) {
-    desk::WalkToEnd(*population, rule, [&] {
-      if (!is_shown_record()) return;
-      jet::Status step = population->Edit();
-      if (step.ok())
-        step = population->SetField(stores::penduduk::kKlasPindah, jet::Value::Text(code));
-      if (step.ok()) step = population->Update();
-      if (!rule.Ok(step)) {
-        population->CancelUpdate();
-        ++unsaved;
-        last_failure = step;
-      }
-    });
-  }
+  jet::Status failure;
+  const int unsaved = code.empty() ? 0 : ClassifyRegister(*population, rule, induk, code, &failure);
 
   // 8. Close the mover database, then the population database.
   pendpid->Close();
   penduduk->Close();
-  if (unsaved > 0) Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", last_failure);
+  if (unsaved > 0) Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", failure);
 
   // 9. The next record.
   proses();

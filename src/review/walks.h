@@ -144,6 +144,50 @@ bool NeedsReview(const Cursor& rs, const std::string& month_year) {
   return month.has_value() && *month == month_year;
 }
 
+// ------------------------------------------------------------ commit
+
+// True when the current population record carries the register number.
+template <typename Cursor>
+bool HoldsRegister(const Cursor& population, std::string_view induk) {
+  auto field = population.Field(stores::penduduk::kNoInduk);
+  return field.ok() && SameRegister(*field, induk);
+}
+
+// How many population records carry the register number.
+template <typename Cursor>
+int CountRegister(Cursor& population, desk::ErrorRule& rule, std::string_view induk) {
+  int matching = 0;
+  desk::WalkToEnd(population, rule, [&] {
+    if (HoldsRegister(population, induk)) ++matching;
+  });
+  return matching;
+}
+
+// Stores code as field 64 of every population record with the register
+// number, each edited and saved in turn. A record that cannot be saved is
+// left as it was and the walk goes on; returns how many those were, with
+// the last failure in *failure.
+template <typename Cursor>
+int ClassifyRegister(Cursor& population, desk::ErrorRule& rule, std::string_view induk,
+                     std::string_view code, jet::Status* failure) {
+  int unsaved = 0;
+  desk::WalkToEnd(population, rule, [&] {
+    if (!HoldsRegister(population, induk)) return;
+    jet::Status step = population.Edit();
+    if (step.ok()) {
+      step =
+          population.SetField(stores::penduduk::kKlasPindah, jet::Value::Text(std::string(code)));
+    }
+    if (step.ok()) step = population.Update();
+    if (!rule.Ok(step)) {
+      population.CancelUpdate();
+      ++unsaved;
+      *failure = step;
+    }
+  });
+  return unsaved;
+}
+
 // ------------------------------------------------------------ mover record
 
 // One field of the new mover record.

@@ -68,8 +68,17 @@ class MemoryTable {
   jet::Status AddNew() {
     pending_ = Row(columns_.size());
     adding_ = true;
+    editing_ = false;
     return jet::Status();
   }
+  jet::Status Edit() {
+    if (at_end()) return NoCurrent();
+    if (refuse_edits_) return jet::Status(jet::Code::kLocked, "locked");
+    pending_ = rows_[at_];
+    adding_ = editing_ = true;
+    return jet::Status();
+  }
+  void set_refuse_edits(bool refuse) { refuse_edits_ = refuse; }
   jet::Status SetField(int position, const jet::Value& v) {
     if (!adding_) return jet::Status(jet::Code::kUpdateWithoutEdit, "no edit");
     if (position < 0 || position >= static_cast<int>(columns_.size())) {
@@ -94,11 +103,16 @@ class MemoryTable {
       refused_ = false;
       return jet::Status(jet::Code::kZeroLengthNotAllowed, "zero-length string");
     }
-    rows_.push_back(pending_);
+    if (editing_) {
+      rows_[at_] = pending_;
+    } else {
+      rows_.push_back(pending_);
+    }
+    editing_ = false;
     return jet::Status();
   }
   void CancelUpdate() {
-    adding_ = false;
+    adding_ = editing_ = false;
     refused_ = false;
   }
 
@@ -115,6 +129,8 @@ class MemoryTable {
   Row pending_;
   bool adding_ = false;
   bool refused_ = false;
+  bool editing_ = false;
+  bool refuse_edits_ = false;
   std::vector<int> quiet_refusals_;
 };
 

@@ -155,6 +155,48 @@ TEST_F(QueueTest, ATableWithTooFewFieldsWaitsNothing) {
   EXPECT_EQ(FieldText(t, 64), "");
 }
 
+class RegisterTest : public QueueTest {
+ protected:
+  void SetUp() override {
+    population_.Add(Pendatang("100044", N(), Nov(3)))
+        .Add(Pendatang("100045", N(), Nov(3)))
+        .Add(Pendatang("100044", T("3"), Nov(4)))  // classified earlier
+        .Add(Pendatang("100044 ", N(), Nov(5)));
+  }
+  std::vector<std::string> Codes() {
+    std::vector<std::string> codes;
+    for (const auto& row : population_.rows()) codes.push_back(row[64].ToText());
+    return codes;
+  }
+  MemoryTable population_{70};
+  desk::Lenient rule_;
+};
+
+TEST_F(RegisterTest, EveryRecordWithTheRegisterNumberGetsTheCodeAndNoOtherDoes) {
+  EXPECT_EQ(CountRegister(population_, rule_, "100044"), 2);
+  jet::Status failure;
+  EXPECT_EQ(ClassifyRegister(population_, rule_, "100044", "4", &failure), 0);
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"4", "", "4", ""}));
+  EXPECT_TRUE(failure.ok());
+}
+
+TEST_F(RegisterTest, RecordsThatCannotBeSavedAreCountedAndLeftAsTheyWere) {
+  population_.set_refuse_edits(true);
+  jet::Status failure;
+  EXPECT_EQ(ClassifyRegister(population_, rule_, "100044", "4", &failure), 2);
+  EXPECT_EQ(failure.code(), jet::Code::kLocked);
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"", "", "3", ""}));
+}
+
+TEST_F(RegisterTest, ANumericRegisterMatchesOnlyAWholeNumberOnScreen) {
+  MemoryTable numeric(70);
+  review_test::Row row(70);
+  row[1] = jet::Value::Integer(0);
+  numeric.Add(row);
+  EXPECT_EQ(CountRegister(numeric, rule_, "abc"), 0);
+  EXPECT_EQ(CountRegister(numeric, rule_, "0"), 1);
+}
+
 TEST(MoverRecordTest, EmptyTextsStayUnsetWhereZeroLengthIsRefusedAndTheRowIsKept) {
   MemoryTable mover(70);
   for (int p : {0, 1, 2, 5, 16, 17, 18, 19, 20, 21, 22, 23, 24, 35, 64}) mover.RefuseZeroLength(p);
