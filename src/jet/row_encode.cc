@@ -104,7 +104,10 @@ Status Mismatch(const ColumnDef& c) {
 }
 
 // Parses "[-]digits[.digits]" into a 128-bit magnitude scaled by scale.
-bool ParseDecimal(const std::string& text, int scale, bool* negative, uint32_t words[4]) {
+// More digits than precision, or more decimals than scale that are not
+// zeros, do not parse (nothing is rounded away).
+bool ParseDecimal(const std::string& text, int precision, int scale, bool* negative,
+                  uint32_t words[4]) {
   std::string s = text;
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
@@ -130,6 +133,8 @@ bool ParseDecimal(const std::string& text, int scale, bool* negative, uint32_t w
   }
   if (digits.empty()) return false;
   for (int k = std::max(after, 0); k < scale; ++k) digits.push_back('0');
+  const size_t significant = digits.size() - std::min(digits.find_first_not_of('0'), digits.size());
+  if (significant > static_cast<size_t>(precision)) return false;
   for (int k = 0; k < 4; ++k) words[k] = 0;
   for (char d : digits) {
     uint64_t carry = static_cast<uint64_t>(d - '0');
@@ -319,7 +324,7 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
       } else {
         return Mismatch(c);
       }
-      if (!ParseDecimal(text, c.scale, &negative, w)) return Mismatch(c);
+      if (!ParseDecimal(text, c.precision, c.scale, &negative, w)) return Mismatch(c);
       out->push_back(negative ? 0x80 : 0x00);
       for (uint32_t word : w) Put32(out, word);
       return Status::Ok();

@@ -360,7 +360,10 @@ TableSpec RulesSpec() {
   nick.allow_zero_length = true;
   ColumnSpec age = Column("Age", ColumnType::kInt);
   age.required = true;
-  t.columns = {code, nick, age};
+  ColumnSpec amount = Column("Amount", ColumnType::kNumeric);
+  amount.precision = 6;
+  amount.scale = 2;
+  t.columns = {code, nick, age, amount};
   t.indexes = {{"PrimaryKey", {{"Code", true}}, true, false, false},
                {"NickAge", {{"Nick", true}, {"Age", false}}, false, true, false}};
   return t;
@@ -368,7 +371,8 @@ TableSpec RulesSpec() {
 
 TEST_F(CreateTest, RequiredAndZeroLengthPropertiesReadBack) {
   ASSERT_TRUE(
-      CreateTable(path_, RulesSpec(), {{Value::Text("A1"), Value::Text(""), Value::Integer(3)}})
+      CreateTable(path_, RulesSpec(),
+                  {{Value::Text("A1"), Value::Text(""), Value::Integer(3), Value::Text("1234.5")}})
           .ok());
   Result<Database> db = Database::Open(path_, OpenMode::kReadOnly);
   ASSERT_TRUE(db.ok());
@@ -393,18 +397,24 @@ TEST_F(CreateTest, RefusedRowsLeaveTheFileAsItWas) {
   };
   const Value a1 = Value::Text("A1");
   const std::vector<Case> cases = {
-      {{{Value::Null(), Value::Null(), Value::Integer(1)}}, Code::kNullNotAllowed},
-      {{{a1, Value::Null(), Value::Null()}}, Code::kNullNotAllowed},
-      {{{Value::Text(""), Value::Null(), Value::Integer(1)}}, Code::kZeroLengthNotAllowed},
-      {{{Value::Text("TOOLONG"), Value::Null(), Value::Integer(1)}}, Code::kFieldTooSmall},
-      {{{a1, Value::Null(), Value::Text("x")}}, Code::kTypeMismatch},
-      {{{a1, Value::Null(), Value::Integer(70000)}}, Code::kTypeMismatch},
-      {{{a1, Value::Null(), Value::Integer(1)}, {a1, Value::Null(), Value::Integer(2)}},
+      {{{Value::Null(), Value::Null(), Value::Integer(1), Value::Null()}}, Code::kNullNotAllowed},
+      {{{a1, Value::Null(), Value::Null(), Value::Null()}}, Code::kNullNotAllowed},
+      {{{Value::Text(""), Value::Null(), Value::Integer(1), Value::Null()}},
+       Code::kZeroLengthNotAllowed},
+      {{{Value::Text("TOOLONG"), Value::Null(), Value::Integer(1), Value::Null()}},
+       Code::kFieldTooSmall},
+      {{{a1, Value::Null(), Value::Text("x"), Value::Null()}}, Code::kTypeMismatch},
+      {{{a1, Value::Null(), Value::Integer(70000), Value::Null()}}, Code::kTypeMismatch},
+      {{{a1, Value::Null(), Value::Integer(1), Value::Null()},
+        {a1, Value::Null(), Value::Integer(2), Value::Null()}},
        Code::kDuplicateKey},
-      {{{a1, Value::Text("n"), Value::Integer(1)},
-        {Value::Text("B"), Value::Text("n"), Value::Integer(1)}},
+      {{{a1, Value::Text("n"), Value::Integer(1), Value::Null()},
+        {Value::Text("B"), Value::Text("n"), Value::Integer(1), Value::Null()}},
        Code::kDuplicateKey},
       {{{a1, Value::Null()}}, Code::kItemNotFound},
+      {{{a1, Value::Null(), Value::Integer(1), Value::Text("123456789.5")}}, Code::kTypeMismatch},
+      {{{a1, Value::Null(), Value::Integer(1), Value::Text("1.255")}}, Code::kTypeMismatch},
+      {{{a1, Value::Null(), Value::Integer(1), Value::Text("1e5")}}, Code::kTypeMismatch},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     Status s = CreateTable(path_, RulesSpec(), cases[i].rows);
@@ -450,6 +460,31 @@ TEST_F(CreateTest, NullKeysFollowTheIndexRules) {
   EXPECT_EQ(counts, (std::vector<size_t>{4, 4, 2}));  // the sparse index holds G's two values
 }
 
+TEST_F(CreateTest, AutoNumbersFillMissingValues) {
+  TableSpec spec;
+  spec.name = "Numbered";
+  ColumnSpec id = Column("ID", ColumnType::kLong);
+  id.auto_number = true;
+  ColumnSpec guid = Column("Guid", ColumnType::kGuid);
+  guid.auto_number = true;
+  spec.columns = {id, guid};
+  const Value given = Value::Text("{00000000-0000-0000-0000-000000000001}");
+  ASSERT_TRUE(CreateTable(path_, spec,
+                          {{Value::Null(), Value::Null()},
+                           {Value::Integer(40), given},
+                           {Value::Null(), Value::Null()}})
+                  .ok());
+  std::vector<std::vector<Value>> got = ReadAll(path_, "Numbered");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_TRUE(got[0][0] == Value::Integer(1));
+  EXPECT_TRUE(got[1][0] == Value::Integer(40));
+  EXPECT_TRUE(got[2][0] == Value::Integer(41));  // numbering goes on after the largest
+  EXPECT_TRUE(got[1][1] == given);
+  ASSERT_EQ(got[0][1].kind(), Value::Kind::kText);
+  EXPECT_EQ(got[0][1].as_text().size(), 38u);
+  EXPECT_NE(got[0][1].as_text(), got[2][1].as_text());
+}
+
 TEST_F(CreateTest, BadSpecsAreRefused) {
   TableSpec no_columns;
   no_columns.name = "T";
@@ -478,7 +513,8 @@ TEST_F(CreateTest, SeveralTablesShareTheCatalog) {
     spec.name = "Table" + std::to_string(t);
     std::vector<std::vector<Value>> rows;
     for (int r = 0; r < t; ++r) {
-      rows.push_back({Value::Text("K" + std::to_string(r)), Value::Null(), Value::Integer(r)});
+      rows.push_back(
+          {Value::Text("K" + std::to_string(r)), Value::Null(), Value::Integer(r), Value::Null()});
     }
     Status s = CreateTable(path_, spec, rows);
     ASSERT_TRUE(s.ok()) << s.description();
