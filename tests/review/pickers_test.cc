@@ -168,6 +168,16 @@ TEST_F(EnterChainTest, TenEnterPressesFromTheCountryReachTheOkButton) {
   EXPECT_EQ(f.t_neg7->text(), "Indonesia");
 }
 
+TEST_F(EnterChainTest, EnterOnTheOkButtonPressesIt) {
+  SKIP_UNLESS_ENGINE_READS();
+  auto& f = Open();
+  f.Command3->setFocus();
+  Enter(f.Command3);  // the address is empty, so the commit asks for it
+  ASSERT_EQ(desk_.messages().size(), 1u);
+  EXPECT_EQ(desk_.messages()[0].text,
+            "Propinsi, Kabupaten, Kecamatan dan Desa yang dituju harus diisi dahulu");
+}
+
 TEST_F(EnterChainTest, OtherKeysTypeWithoutMovingTheFocus) {
   auto& f = Open();
   f.t_rt7->setFocus();
