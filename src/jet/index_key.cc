@@ -21,8 +21,10 @@
 //   inline weights | nibbles 0, accents..., 0 padded with 0 to a whole byte
 //
 // with one weight byte per character (two for ligatures such as "æ" and "ß")
-// and one accent nibble per character, 2 for none, written up to the last
-// accented letter ("aäa": 60 60 60 | 02 60; "aa": 60 60 | 00).
+// and one accent nibble per letter, 2 for none, written up to the last
+// accented letter ("aäa": 60 60 60 | 02 60; "aa": 60 60 | 00). A descending
+// part is the ascending one inverted. Whether Jet 3 drops trailing spaces is
+// not shown by the files, so such texts are refused.
 //
 // The weight tables below were learned from the leaf entries of
 // fixtures/peer/index-codes-jet4.mdb (index Ch of table Chars: the key of each
