@@ -34,7 +34,8 @@ fs::path VillageDir() {
 class Village {
  public:
   Village() {
-    folder_ = fs::temp_directory_path() / ("review-bench-" + std::to_string(std::random_device{}()));
+    folder_ =
+        fs::temp_directory_path() / ("review-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder_);
     Refresh();
     cwd_ = fs::current_path();
@@ -98,7 +99,7 @@ void BM_VillageListOnKeystroke(benchmark::State& state) {
     }
     add = !add;
   }
-  state.counters["villages"] = form->t_desa7->count();
+  state.counters["rows"] = static_cast<double>(form->dt_desa.records->row_count());
 }
 BENCHMARK(BM_VillageListOnKeystroke)->Unit(benchmark::kMillisecond);
 
@@ -119,7 +120,7 @@ void BM_DistrictListOnKeystroke(benchmark::State& state) {
     }
     add = !add;
   }
-  state.counters["districts"] = form->t_kec7->count();
+  state.counters["rows"] = static_cast<double>(form->dt_kec.records->row_count());
 }
 BENCHMARK(BM_DistrictListOnKeystroke)->Unit(benchmark::kMillisecond);
 
