@@ -511,47 +511,101 @@ Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t 
     p.prefix = SharedPrefixSize(p, true);
     return EncodedEntriesSize(p) <= space;
   };
-  std::vector<IndexEntry> entries = sorted;
-  uint8_t type = kIndexLeafPage;
-  while (true) {
-    // One level: greedy filling, each page as full as it goes.
-    std::vector<IndexPage> level;
+  auto emit = [&](std::vector<IndexPage>* level) -> Result<std::vector<uint32_t>> {
+    std::vector<uint32_t> numbers;
+    for (size_t i = 0; i < level->size(); ++i) numbers.push_back(allocate());
+    for (size_t i = 0; i < level->size(); ++i) {
+      IndexPage& page = (*level)[i];
+      page.prev_page = i > 0 ? numbers[i - 1] : 0;
+      page.next_page = i + 1 < level->size() ? numbers[i + 1] : 0;
+      fits(page);
+      BuiltIndexPage built;
+      built.page = numbers[i];
+      Status s = EncodeIndexPage(page, true, page_size, &built.bytes);
+      if (!s.ok()) return s;
+      pages->push_back(std::move(built));
+    }
+    return numbers;
+  };
+
+  // Leaves: each as full as it goes.
+  std::vector<IndexPage> level;
+  {
     IndexPage cur;
-    cur.type = type;
+    cur.type = kIndexLeafPage;
     cur.table_page = table_page;
-    cur.flags = type == kIndexIntermediatePage ? 1 : 0;
-    for (IndexEntry& e : entries) {
+    for (const IndexEntry& e : sorted) {
       cur.entries.push_back(e);
       if (fits(cur)) continue;
       cur.entries.pop_back();
       if (cur.entries.empty()) return too_long;
-      fits(cur);
       level.push_back(cur);
       cur.entries.assign(1, e);
       if (!fits(cur)) return too_long;
     }
-    fits(cur);
     level.push_back(cur);
-    std::vector<uint32_t> numbers;
-    for (size_t i = 0; i < level.size(); ++i) numbers.push_back(allocate());
-    for (size_t i = 0; i < level.size(); ++i) {
-      level[i].prev_page = i > 0 ? numbers[i - 1] : 0;
-      level[i].next_page = i + 1 < level.size() ? numbers[i + 1] : 0;
-      BuiltIndexPage built;
-      built.page = numbers[i];
-      Status s = EncodeIndexPage(level[i], true, page_size, &built.bytes);
-      if (!s.ok()) return s;
-      pages->push_back(std::move(built));
-    }
-    if (level.size() == 1) return numbers.front();
-    entries.clear();
-    for (size_t i = 0; i < level.size(); ++i) {
-      IndexEntry e = level[i].entries.back();
-      e.child = numbers[i];
-      entries.push_back(std::move(e));
-    }
-    type = kIndexIntermediatePage;
   }
+  // Each child's last entry, as its parent carries it.
+  Result<std::vector<uint32_t>> numbers = emit(&level);
+  if (!numbers.ok()) return numbers.status();
+  std::vector<IndexEntry> children;
+  for (size_t i = 0; i < level.size(); ++i) {
+    IndexEntry e = level[i].entries.empty() ? IndexEntry{} : level[i].entries.back();
+    e.child = (*numbers)[i];
+    children.push_back(std::move(e));
+  }
+  // Intermediate levels, as Access builds them: an entry for every child
+  // but the last, which is the page's tail child and has no entry.
+  while (children.size() > 1) {
+    std::vector<IndexPage> upper;
+    std::vector<IndexEntry> carried;  // each new page's last entry (its tail's)
+    size_t i = 0;
+    while (i < children.size()) {
+      IndexPage cur;
+      cur.type = kIndexIntermediatePage;
+      cur.table_page = table_page;
+      cur.flags = 1;
+      while (i < children.size()) {
+        cur.entries.push_back(children[i]);
+        if (!fits(cur)) {
+          cur.entries.pop_back();
+          if (cur.entries.empty()) return too_long;
+          break;
+        }
+        ++i;
+      }
+      // The next child is the tail; with none left the last entry becomes it.
+      if (i < children.size()) {
+        cur.tail_page = children[i].child;
+        carried.push_back(children[i]);
+        ++i;
+      } else {
+        cur.tail_page = cur.entries.back().child;
+        carried.push_back(cur.entries.back());
+        cur.entries.pop_back();
+      }
+      upper.push_back(std::move(cur));
+    }
+    // A last page with no entry of its own takes the previous page's tail.
+    if (upper.size() > 1 && upper.back().entries.empty()) {
+      IndexPage& prev = upper[upper.size() - 2];
+      IndexEntry moved = carried[carried.size() - 2];
+      moved.child = prev.tail_page;
+      prev.tail_page = prev.entries.back().child;
+      carried[carried.size() - 2] = prev.entries.back();
+      prev.entries.pop_back();
+      upper.back().entries.push_back(moved);
+    }
+    numbers = emit(&upper);
+    if (!numbers.ok()) return numbers.status();
+    children.clear();
+    for (size_t k = 0; k < upper.size(); ++k) {
+      IndexEntry e = carried[k];
+      e.child = (*numbers)[k];
+      children.push_back(std::move(e));
+    }
+  }
+  return children.front().child;
 }
 
 // ---- Usage maps ----

@@ -29,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uint32_t kPageSizeJet4ForTest = 4096;
+
 std::string Shell(const std::string& command, int* status = nullptr) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
@@ -574,7 +576,13 @@ TEST_F(CreateTest, LargeTableBuildsDeepIndexesAndWideUsageMaps) {
     EXPECT_EQ(map.at(0), 0x01) << "a table this wide needs a map of map pages";
     const uint8_t* root = nullptr;
     ASSERT_TRUE(st->pager->Read(def->real_indexes[1].root_page, &root).ok());
-    EXPECT_EQ(root[0], kIndexIntermediatePage);
+    Result<IndexPage> top = DecodeIndexPage(root, kPageSizeJet4ForTest, true);
+    ASSERT_TRUE(top.ok());
+    EXPECT_EQ(top->type, kIndexIntermediatePage);
+    EXPECT_NE(top->tail_page, 0u) << "Access keeps the last child as the tail";
+    const uint8_t* child = nullptr;
+    ASSERT_TRUE(st->pager->Read(top->entries.front().child, &child).ok());
+    EXPECT_EQ(child[0], kIndexIntermediatePage) << "1800 long keys take three levels";
   }
   if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
   EXPECT_EQ(Shell("mdb-export " + path_ + " Big | wc -l"), "1801\n");
