@@ -42,7 +42,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -862,8 +861,9 @@ TableBlueprint SystemBlueprint(const TableSpec& spec, const std::vector<uint8_t>
 
 // ---- Adding rows to a table already in the file ----
 
-// Parses the long-value column maps after a Jet 4 definition's index names.
-// The stream offsets of the parts CreateTable patches.
+// A table definition as one stream (see EncodeTableDef), where each of its
+// pages starts in it, and the places CreateTable patches: the real index
+// entries and the long-value column maps after the index names.
 struct DefPlaces {
   std::vector<uint8_t> stream;
   std::vector<std::pair<uint32_t, size_t>> chain;  // page, stream offset of its first byte
@@ -934,11 +934,32 @@ Status RewriteMapRow(FileImage& image, uint32_t ptr, const std::vector<uint32_t>
       !LocateRow(image.pages[p].data(), L, format::PointerSlot(ptr), &start, &end, &flags)) {
     return Status(Code::kCorrupt, "The database is damaged: usage map row.");
   }
+  const uint32_t size = end - start;
   std::vector<uint8_t> row;
-  if (!EncodeInlineUsageMap(pages, &row) || row.size() > end - start) {
-    return Bad("The table's pages no longer fit its usage map.");
+  if (!EncodeInlineUsageMap(pages, &row) || row.size() > size) {
+    // A map of map pages, keeping the map pages the row had.
+    std::vector<uint32_t> old_map_pages;
+    const uint8_t* old = &image.pages[p][start];
+    if (old[0] == format::kUsageMapReference) {
+      for (uint32_t k = 0; 1 + 4 * k + 4 <= size; ++k) {
+        old_map_pages.push_back(format::Load32(old + 1 + 4 * k));
+      }
+    }
+    std::vector<UsageMapPage> map_pages;
+    EncodeReferenceUsageMap(
+        pages, kPageSize,
+        [&](uint32_t k) {
+          if (k < old_map_pages.size() && old_map_pages[k] != 0 &&
+              old_map_pages[k] < image.pages.size()) {
+            return old_map_pages[k];
+          }
+          return image.Allocate();
+        },
+        &row, &map_pages);
+    if (row.size() > size) return Bad("The table's pages no longer fit its usage map.");
+    for (UsageMapPage& mp : map_pages) image.pages[mp.page] = std::move(mp.bytes);
   }
-  row.resize(end - start, 0);
+  row.resize(size, 0);
   std::memcpy(&image.pages[p][start], row.data(), row.size());
   return Status::Ok();
 }

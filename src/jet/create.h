@@ -5,7 +5,8 @@
 // MSysACEs, MSysQueries, MSysRelationships) with their catalog rows,
 // permissions and indexes. Sort order "General", code page 1252.
 //
-// CreateTable adds a user table to a database made by CreateDatabase: its
+// CreateTable adds a user table to a Jet 4 database (one made by
+// CreateDatabase, or by Access 2000): its
 // definition, its column properties ("Required", "AllowZeroLength") in the
 // table's LvProp, its indexes, and optionally the rows it starts with, all
 // written at once (data pages, long values, usage maps, row count and index
@@ -64,8 +65,12 @@ Status CreateDatabase(const std::string& path);
 
 // Adds the table spec to the database at path, holding rows (each row one
 // value per column, in spec order; Null where there is none).
-//   - kCannotOpen: the file does not open for writing, or was not made by
-//     CreateDatabase (only our own catalog layout is rebuilt here).
+//   - kFileNotFound, kNotADatabase (not a Jet 4 file); kCannotOpen: the
+//     catalog has a layout other than Access 2000's, or the file cannot be
+//     written. The file is rewritten whole (through a temporary file renamed
+//     over it), so it must not be open elsewhere meanwhile.
+//   - kKeyNotEncodable: a catalog or index key the General sort order cannot
+//     encode here.
 //   - kUnsupported: a bad spec (no columns, duplicate or empty names, an index
 //     on an unknown column or on a Memo/OLE/Binary column, a name in use).
 //   - per row, as the engine checks a row: kNullNotAllowed, kZeroLengthNotAllowed,

@@ -617,6 +617,42 @@ TEST_F(CreateTest, WideTableDefinitionSpansPages) {
   EXPECT_NE(csv.find("\"v198\",199\n"), std::string::npos) << csv.substr(0, 200);
 }
 
+// ---- Tables added to files Access wrote ----
+
+std::string SharedDir() {
+  if (const char* env = std::getenv("NUVADRI_SHARED")) return env;
+  return NUVADRI_SHARED_DIR;
+}
+
+TEST(CreateInAccessFileTest, AddedTableReadsAndOldTablesStayTheSame) {
+  // testV2000.mdb is 743 pages: the catalog's maps then need map pages.
+  for (const char* name : {"delColTestV2000.mdb", "testV2000.mdb", "indexTestV2000.mdb"}) {
+    const fs::path fixture = fs::path(SharedDir()) / "fixtures/access/jet4" / name;
+    if (!fs::exists(fixture)) GTEST_SKIP() << "fixture missing: " << fixture;
+    TempDir dir;
+    const std::string path = dir.File(name);
+    fs::copy_file(fixture, path);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    std::map<std::string, std::vector<std::vector<Value>>> before;
+    {
+      Result<Database> db = Database::Open(path, OpenMode::kReadOnly);
+      ASSERT_TRUE(db.ok());
+      for (const std::string& t : db->TableNames()) before[t] = ReadAll(path, t);
+    }
+    TableSpec spec = EveryTypeSpec();
+    Status s = CreateTable(path, spec, EveryTypeRows());
+    ASSERT_TRUE(s.ok()) << name << ": " << s.description();
+    EXPECT_EQ(ReadAll(path, "Everything").size(), 4u) << name;
+    for (const auto& [table, rows] : before) {
+      EXPECT_TRUE(ReadAll(path, table) == rows) << name << " " << table;
+    }
+    ExpectIndexesInKeyOrder(path, "Everything", 4);
+    if (HaveMdbTools()) {
+      EXPECT_EQ(Shell("mdb-export " + path + " Everything | wc -l"), "5\n") << name;
+    }
+  }
+}
+
 // ---- Encoders ----
 
 TEST(RowEncodeTest, TextIsCompressedOnlyWhenEveryCharacterFitsOneByte) {
