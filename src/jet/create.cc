@@ -170,18 +170,22 @@ std::vector<uint8_t> HeaderPage(double created) {
   return p;
 }
 
-// Page 1: the free-page map (released pages and all pages past the end).
+// Page 1: the free-page map: released pages and the pages past the end of
+// the file up to the end of its bitmap, which Access sizes to the file (64
+// bytes at least, whole 32-byte steps: 96 for a file of 743 pages).
 void WriteGlobalMap(FileImage* image) {
-  std::vector<uint32_t> free(image->free_pages.begin(), image->free_pages.end());
-  for (uint32_t p = static_cast<uint32_t>(image->pages.size()); p < kInlineMapPages; ++p) {
-    free.push_back(p);
+  const uint32_t count = static_cast<uint32_t>(image->pages.size());
+  const uint32_t most =
+      DataPageBuilder::MaxRowSize(kPageSize) - 2 * 69 - format::kUsageMapInlineBits;
+  uint32_t bytes = std::max<uint32_t>(kInlineMapBytes, (count / 8 + 1 + 31) / 32 * 32);
+  bytes = std::min(bytes, most / 32 * 32);
+  std::vector<uint32_t> free;
+  for (uint32_t p : image->free_pages) {
+    if (p < bytes * 8) free.push_back(p);
   }
+  for (uint32_t p = count; p < bytes * 8; ++p) free.push_back(p);
   std::vector<uint8_t> row, empty;
-  std::vector<uint32_t> low;
-  for (uint32_t p : free) {
-    if (p < kInlineMapPages) low.push_back(p);
-  }
-  EncodeInlineUsageMap(low, &row);
+  EncodeInlineUsageMap(free, &row, bytes);
   EncodeInlineUsageMap({}, &empty);
   DataPageBuilder page(kPageSize, 1);
   page.AddRow(row);

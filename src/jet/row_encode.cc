@@ -610,13 +610,15 @@ Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t 
 
 // ---- Usage maps ----
 
-bool EncodeInlineUsageMap(const std::vector<uint32_t>& pages, std::vector<uint8_t>* row) {
+bool EncodeInlineUsageMap(const std::vector<uint32_t>& pages, std::vector<uint8_t>* row,
+                          uint32_t bitmap_bytes) {
+  const uint32_t covered = bitmap_bytes * 8;
   uint32_t first = pages.empty() ? 0 : *std::min_element(pages.begin(), pages.end());
   uint32_t last = pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
   // Access starts the maps of small files at page 0.
-  uint32_t start = last < kInlineMapPages ? 0 : first & ~7u;
-  if (last - start >= kInlineMapPages) return false;
-  row->assign(format::kUsageMapInlineBits + kInlineMapBytes, 0);
+  uint32_t start = last < covered ? 0 : first & ~7u;
+  if (last - start >= covered) return false;
+  row->assign(format::kUsageMapInlineBits + bitmap_bytes, 0);
   (*row)[0] = format::kUsageMapInline;
   Set32(row, format::kUsageMapInlineStart, start);
   for (uint32_t p : pages) {

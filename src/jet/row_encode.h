@@ -124,10 +124,13 @@ inline constexpr uint32_t kLongValueOwner = 0x4C41564C;
 inline constexpr uint32_t kInlineMapBytes = 64;
 inline constexpr uint32_t kInlineMapPages = kInlineMapBytes * 8;
 
-// An inline (type 0) map row of kInlineMapBytes bitmap bytes marking pages;
-// the start page is the lowest page rounded down to a multiple of 8. False
-// when the pages span more than the bitmap holds.
-bool EncodeInlineUsageMap(const std::vector<uint32_t>& pages, std::vector<uint8_t>* row);
+// An inline (type 0) map row of bitmap_bytes bitmap bytes marking pages
+// (tables' maps have kInlineMapBytes; the file's free-page map on page 1
+// grows with the file); the start page is 0 when the bitmap reaches the
+// highest page from there, otherwise the lowest page rounded down to a
+// multiple of 8. False when the pages span more than the bitmap holds.
+bool EncodeInlineUsageMap(const std::vector<uint32_t>& pages, std::vector<uint8_t>* row,
+                          uint32_t bitmap_bytes = kInlineMapBytes);
 
 // A reference (type 1) map: the map row lists map pages, each a bitmap of
 // (page_size - 4) * 8 pages; map page k covers pages from k times that.

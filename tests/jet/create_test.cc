@@ -23,6 +23,7 @@
 #include "jet/internals.h"
 #include "jet/pager.h"
 #include "jet/row_encode.h"
+#include "jet/usage_map.h"
 
 namespace jet {
 namespace {
@@ -266,6 +267,31 @@ void ExpectIndexesInKeyOrder(const std::string& path, const std::string& table,
     EXPECT_EQ(static_cast<int64_t>(keys.size()), expected_rows);
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   }
+}
+
+// The free-page map on page 1 lists no page in use, and every page from the
+// end of the file to the end of its bitmap.
+void ExpectFreePageMapHonest(const std::string& path) {
+  const std::vector<uint8_t> bytes = FileBytes(path);
+  const uint32_t count = static_cast<uint32_t>(bytes.size() / kPageSizeJet4ForTest);
+  Result<Database> db = Database::Open(path, OpenMode::kReadOnly);
+  ASSERT_TRUE(db.ok());
+  DatabaseState* st = Internals::state(*db);
+  Result<std::vector<uint32_t>> free = ReadUsageMap(*st->pager, 1u << 8, 1u << 24);
+  ASSERT_TRUE(free.ok()) << free.status().description();
+  ASSERT_FALSE(free->empty());
+  uint32_t expect_next = count;
+  for (uint32_t p : *free) {
+    if (p < count) {
+      const auto* page = &bytes[static_cast<size_t>(p) * kPageSizeJet4ForTest];
+      EXPECT_TRUE(std::all_of(page, page + kPageSizeJet4ForTest, [](uint8_t b) { return b == 0; }))
+          << "page " << p << " is in use but marked free";
+    } else {
+      EXPECT_EQ(p, expect_next++);
+    }
+  }
+  EXPECT_GE(expect_next, 512u);
+  EXPECT_EQ(expect_next % 256, 0u);
 }
 
 // ---- A table of every type ----
@@ -528,6 +554,7 @@ TEST_F(CreateTest, SeveralTablesShareTheCatalog) {
     EXPECT_EQ(ReadAll(path_, "Table" + std::to_string(t)).size(), static_cast<size_t>(t));
   }
   ExpectIndexesInKeyOrder(path_, "MSysObjects", 14 + 12);
+  ExpectFreePageMapHonest(path_);
   ExpectIndexesInKeyOrder(path_, "MSysACEs", 47 + 3 * 12);
   if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
   EXPECT_EQ(Shell("mdb-tables -1 " + path_ + " | wc -l"), "12\n");
@@ -565,6 +592,7 @@ TEST_F(CreateTest, LargeTableBuildsDeepIndexesAndWideUsageMaps) {
     EXPECT_TRUE(got[r][3] == rows[r][3]);
   }
   ExpectIndexesInKeyOrder(path_, "Big", 1800);
+  ExpectFreePageMapHonest(path_);
   {
     Result<Database> db = Database::Open(path_, OpenMode::kReadOnly);
     ASSERT_TRUE(db.ok());
