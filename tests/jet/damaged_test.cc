@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "jet/database.h"
@@ -141,9 +142,13 @@ TEST_F(DamagedTest, RowOffsetsOutsideTheirPageAreReportedAsDamage) {
 }
 
 TEST_F(DamagedTest, RandomMutationsNeverCrash) {
-  std::mt19937 rng(20261208);
+  // JET_MUTATION_ROUNDS and JET_MUTATION_SEED widen the search by hand.
+  const char* rounds_env = std::getenv("JET_MUTATION_ROUNDS");
+  const char* seed_env = std::getenv("JET_MUTATION_SEED");
+  const int rounds = rounds_env != nullptr ? std::atoi(rounds_env) : 400;
+  std::mt19937 rng(seed_env != nullptr ? static_cast<uint32_t>(std::atoi(seed_env)) : 20261208u);
   int opened = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     std::vector<uint8_t> f = files_[round % files_.size()];
     const uint32_t ps = PageSize(f);
     std::uniform_int_distribution<size_t> at(ps, f.size() - 1);
