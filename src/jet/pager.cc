@@ -95,6 +95,18 @@ Status MemoryPageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
   return Status::Ok();
 }
 
+Status CuttingPageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
+  if (++writes_seen_ > writes_allowed_) {
+    return Status(Code::kIoError, "Disk or network error (write cut off).");
+  }
+  return base_->WritePage(page_no, buf);
+}
+
+Status CuttingPageFile::Sync() {
+  if (cut()) return Status(Code::kIoError, "Disk or network error (write cut off).");
+  return base_->Sync();
+}
+
 Pager::Pager(std::unique_ptr<PageFile> file, bool jet4, size_t capacity)
     : file_(std::move(file)), jet4_(jet4), capacity_(capacity < 1 ? 1 : capacity) {}
 

@@ -84,6 +84,32 @@ class MemoryPageFile : public PageFile {
   uint32_t page_size_;
 };
 
+// Cuts a run of writes short, for crash tests: passes reads, and the first
+// writes_allowed writes, to base; every later write fails with kIoError and
+// changes nothing, as if the machine had stopped there. Not copyable.
+class CuttingPageFile : public PageFile {
+ public:
+  // REQUIRES: base outlives this object.
+  CuttingPageFile(PageFile* base, uint64_t writes_allowed)
+      : base_(base), writes_allowed_(writes_allowed) {}
+  CuttingPageFile(const CuttingPageFile&) = delete;
+  CuttingPageFile& operator=(const CuttingPageFile&) = delete;
+
+  Status ReadPage(uint32_t page_no, uint8_t* buf) override { return base_->ReadPage(page_no, buf); }
+  Status WritePage(uint32_t page_no, const uint8_t* buf) override;
+  Status Sync() override;
+  uint32_t page_count() const override { return base_->page_count(); }
+  uint32_t page_size() const override { return base_->page_size(); }
+  // Writes asked for so far, cut or not.
+  uint64_t writes_seen() const { return writes_seen_; }
+  bool cut() const { return writes_seen_ > writes_allowed_; }
+
+ private:
+  PageFile* base_;
+  uint64_t writes_allowed_;
+  uint64_t writes_seen_ = 0;
+};
+
 // A PageSource over a PageFile with a least-recently-used cache of at most
 // capacity pages. A page handed out by Read stays valid until capacity more
 // distinct pages have been read (at least until the next Read, as PageSource

@@ -56,6 +56,27 @@ TEST(PagerTest, MemoryPagesReadBackWhatWasWritten) {
   EXPECT_EQ(file.ReadPage(3, back.data()).code(), jet::Code::kCorrupt);
 }
 
+TEST(PagerTest, CuttingFileStopsWritingAfterItsAllowance) {
+  jet::MemoryPageFile base(std::vector<uint8_t>(2048 * 3, 0), 2048);
+  jet::CuttingPageFile cutting(&base, 2);
+  std::vector<uint8_t> page(2048, 0x11);
+  EXPECT_TRUE(cutting.WritePage(1, page.data()).ok());
+  EXPECT_TRUE(cutting.WritePage(3, page.data()).ok());  // append
+  EXPECT_FALSE(cutting.cut());
+  page.assign(2048, 0x22);
+  EXPECT_EQ(cutting.WritePage(2, page.data()).code(), jet::Code::kIoError);
+  EXPECT_EQ(cutting.WritePage(4, page.data()).code(), jet::Code::kIoError);
+  EXPECT_TRUE(cutting.cut());
+  EXPECT_EQ(cutting.writes_seen(), 4u);
+  EXPECT_FALSE(cutting.Sync().ok());
+  EXPECT_EQ(base.page_count(), 4u);
+  std::vector<uint8_t> back(2048);
+  ASSERT_TRUE(cutting.ReadPage(2, back.data()).ok());
+  EXPECT_EQ(back[0], 0);  // the cut write changed nothing
+  ASSERT_TRUE(cutting.ReadPage(3, back.data()).ok());
+  EXPECT_EQ(back[0], 0x11);
+}
+
 TEST(PagerTest, CacheHoldsAtMostItsCapacity) {
   std::vector<uint8_t> bytes(4096 * 50);
   for (size_t p = 0; p < 50; ++p) bytes[p * 4096] = static_cast<uint8_t>(p);
