@@ -681,6 +681,90 @@ TEST(CreateInAccessFileTest, AddedTableReadsAndOldTablesStayTheSame) {
   }
 }
 
+// The system tables of a new database hold what Access 2000 writes in its
+// own new databases (compared with a fixture Access made): the same columns
+// with the same types, flags and sizes, the same indexes, and the same
+// catalog and permission rows (dates and table pages aside).
+TEST_F(CreateTest, SystemTablesMatchAccess) {
+  const fs::path fixture = fs::path(SharedDir()) / "fixtures/access/jet4/delColTestV2000.mdb";
+  if (!fs::exists(fixture)) GTEST_SKIP() << "fixture missing: " << fixture;
+  Result<Database> ours = Database::Open(path_, OpenMode::kReadOnly);
+  Result<Database> access = Database::Open(fixture.string(), OpenMode::kReadOnly);
+  ASSERT_TRUE(ours.ok() && access.ok());
+  DatabaseState* a = Internals::state(*access);
+  DatabaseState* o = Internals::state(*ours);
+  EXPECT_EQ(o->sort_order, a->sort_order);
+  EXPECT_EQ(o->code_page, a->code_page);
+  for (const char* table : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"}) {
+    Result<TableDef> want = a->LoadTable(*a->FindTable(table));
+    Result<TableDef> got = o->LoadTable(*o->FindTable(table));
+    ASSERT_TRUE(want.ok() && got.ok()) << table;
+    EXPECT_EQ(got->table_type, want->table_type);
+    ASSERT_EQ(got->columns.size(), want->columns.size()) << table;
+    for (size_t i = 0; i < want->columns.size(); ++i) {
+      const ColumnDef& w = want->columns[i];
+      const ColumnDef& g = got->columns[i];
+      EXPECT_EQ(g.info.name, w.info.name) << table;
+      EXPECT_EQ(g.type, w.type) << w.info.name;
+      EXPECT_EQ(g.number, w.number) << w.info.name;
+      EXPECT_EQ(g.flags, w.flags) << w.info.name;
+      EXPECT_EQ(g.length, w.length) << w.info.name;
+      EXPECT_EQ(g.var_index, w.var_index) << w.info.name;
+      if (g.fixed && g.type != 0x01) {
+        EXPECT_EQ(g.fixed_offset, w.fixed_offset) << w.info.name;
+      }
+    }
+    ASSERT_EQ(got->indexes.size(), want->indexes.size()) << table;
+    for (size_t i = 0; i < want->indexes.size(); ++i) {
+      EXPECT_EQ(got->indexes[i].name, want->indexes[i].name) << table;
+      EXPECT_EQ(got->indexes[i].number, want->indexes[i].number) << table;
+      EXPECT_EQ(got->indexes[i].primary_key, want->indexes[i].primary_key) << table;
+      const RealIndexDef& gr = got->real_indexes[got->indexes[i].real_index];
+      const RealIndexDef& wr = want->real_indexes[want->indexes[i].real_index];
+      EXPECT_EQ(gr.flags, wr.flags) << want->indexes[i].name;
+      ASSERT_EQ(gr.columns.size(), wr.columns.size());
+      for (size_t k = 0; k < wr.columns.size(); ++k) {
+        EXPECT_EQ(gr.columns[k].column_number, wr.columns[k].column_number);
+      }
+    }
+  }
+  // Catalog rows by name: ids of containers, parents, types, owners, flags.
+  auto catalog = [](const std::string& path) {
+    std::map<std::string, std::vector<Value>> rows;
+    for (auto& r : ReadAll(path, "MSysObjects")) rows[r[2].as_text()] = r;
+    return rows;
+  };
+  const auto want = catalog(fixture.string());
+  const auto got = catalog(path_);
+  std::map<int64_t, std::string> got_names, want_names;  // object id to name
+  for (const auto& [name, r] : got) {
+    auto it = want.find(name);
+    ASSERT_NE(it, want.end()) << name << " is not in Access's catalog";
+    const std::vector<Value>& w = it->second;
+    if (r[3].as_integer() != 1) {
+      EXPECT_TRUE(r[0] == w[0]) << name;  // tables' ids are their pages
+    }
+    for (int c : {3, 6, 7}) EXPECT_TRUE(r[c] == w[c]) << name << " column " << c;
+    got_names[r[0].as_integer()] = name;
+    want_names[w[0].as_integer()] = name;
+  }
+  for (const auto& [name, r] : got) {
+    EXPECT_EQ(got_names[r[1].as_integer()], want_names[want.at(name)[1].as_integer()]) << name;
+  }
+  // Permissions, by object name.
+  auto aces = [](const std::string& path, const std::map<int64_t, std::string>& names) {
+    std::multiset<std::string> rows;
+    for (auto& r : ReadAll(path, "MSysACEs")) {
+      auto it = names.find(r[0].as_integer());
+      if (it == names.end()) continue;
+      rows.insert(it->second + " " + Hex(r[1].as_binary()) + " " + r[2].ToText() + " " +
+                  r[3].ToText());
+    }
+    return rows;
+  };
+  EXPECT_EQ(aces(path_, got_names), aces(fixture.string(), want_names));
+}
+
 // ---- Encoders ----
 
 TEST(RowEncodeTest, TextIsCompressedOnlyWhenEveryCharacterFitsOneByte) {
