@@ -765,6 +765,58 @@ TEST_F(CreateTest, SystemTablesMatchAccess) {
   EXPECT_EQ(aces(path_, got_names), aces(fixture.string(), want_names));
 }
 
+// A user table made here is defined as Access defines the same table
+// (testV2000.mdb Table1: nine columns, a primary key and a plain index).
+TEST_F(CreateTest, UserTableDefinitionMatchesAccess) {
+  const fs::path fixture = fs::path(SharedDir()) / "fixtures/access/jet4/testV2000.mdb";
+  if (!fs::exists(fixture)) GTEST_SKIP() << "fixture missing: " << fixture;
+  TableSpec spec;
+  spec.name = "Table1";
+  spec.columns = {Column("A", ColumnType::kText, 50), Column("B", ColumnType::kText, 100),
+                  Column("C", ColumnType::kByte),     Column("D", ColumnType::kInt),
+                  Column("E", ColumnType::kLong),     Column("F", ColumnType::kDouble),
+                  Column("G", ColumnType::kDateTime), Column("H", ColumnType::kMoney),
+                  Column("I", ColumnType::kBool)};
+  spec.indexes = {{"PrimaryKey", {{"A", true}}, true, false, false},
+                  {"B", {{"B", true}}, false, false, false}};
+  ASSERT_TRUE(CreateTable(path_, spec).ok());
+  Result<Database> ours = Database::Open(path_, OpenMode::kReadOnly);
+  Result<Database> access = Database::Open(fixture.string(), OpenMode::kReadOnly);
+  ASSERT_TRUE(ours.ok() && access.ok());
+  DatabaseState* a = Internals::state(*access);
+  DatabaseState* o = Internals::state(*ours);
+  Result<TableDef> want = a->LoadTable(*a->FindTable("Table1"));
+  Result<TableDef> got = o->LoadTable(*o->FindTable("Table1"));
+  ASSERT_TRUE(want.ok() && got.ok());
+  EXPECT_EQ(got->table_type, want->table_type);
+  EXPECT_EQ(got->max_columns, want->max_columns);
+  EXPECT_EQ(got->var_columns, want->var_columns);
+  ASSERT_EQ(got->columns.size(), want->columns.size());
+  for (size_t i = 0; i < want->columns.size(); ++i) {
+    const ColumnDef& w = want->columns[i];
+    const ColumnDef& g = got->columns[i];
+    EXPECT_EQ(g.type, w.type) << w.info.name;
+    EXPECT_EQ(g.number, w.number) << w.info.name;
+    EXPECT_EQ(g.flags, w.flags) << w.info.name;
+    EXPECT_EQ(g.length, w.length) << w.info.name;
+    EXPECT_EQ(g.var_index, w.var_index) << w.info.name;
+    EXPECT_EQ(g.sort_order, w.sort_order) << w.info.name;
+    if (g.fixed) {
+      EXPECT_EQ(g.fixed_offset, w.fixed_offset) << w.info.name;
+    }
+  }
+  ASSERT_EQ(got->indexes.size(), want->indexes.size());
+  for (size_t i = 0; i < want->indexes.size(); ++i) {
+    const IndexDef& w = want->indexes[i];
+    const IndexDef& g = got->indexes[i];
+    EXPECT_EQ(g.name, w.name);
+    EXPECT_EQ(g.number, w.number) << w.name;
+    EXPECT_EQ(g.primary_key, w.primary_key) << w.name;
+    EXPECT_EQ(got->real_indexes[g.real_index].flags, want->real_indexes[w.real_index].flags)
+        << w.name;
+  }
+}
+
 // ---- Encoders ----
 
 TEST(RowEncodeTest, TextIsCompressedOnlyWhenEveryCharacterFitsOneByte) {
