@@ -67,7 +67,7 @@ void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
       } else if (compressed) {
         // A run of ASCII bytes is already UTF-8.
         size_t run = i;
-        while (run < size && data[run] != 0x00 && data[run] < 0x80) ++run;
+        while (run < size && static_cast<uint8_t>(data[run] - 1) < 0x7F) ++run;  // 01..7F
         if (run > i) {
           out->append(reinterpret_cast<const char*>(data + i), run - i);
           i = run;
@@ -83,15 +83,19 @@ void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
     }
     return;
   }
-  // Fast path for the common all-ASCII uncompressed text.
+  // Fast path for the common all-ASCII uncompressed text: write straight
+  // into the string, then fall back to full decoding at the first other unit.
   size_t units = size / 2;
-  out->reserve(out->size() + units);
+  const size_t base = out->size();
+  out->resize(base + units);
+  char* w = out->data() + base;
   size_t i = 0;
   for (; i < units; ++i) {
     uint8_t lo = data[2 * i], hi = data[2 * i + 1];
     if (hi != 0 || lo >= 0x80) break;
-    out->push_back(static_cast<char>(lo));
+    w[i] = static_cast<char>(lo);
   }
+  out->resize(base + i);
   if (i < units) AppendUtf16(data + 2 * i, units - i, out);
 }
 
