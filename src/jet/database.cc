@@ -186,6 +186,7 @@ void ApplyColumnProperties(const std::vector<uint8_t>& blob, bool jet4, uint16_t
 // ---- TableScanner ----
 
 Status TableScanner::Start() {
+  at_end_ = true;  // until a row is found
   // Bits past the file's last page mark nothing.
   const uint32_t limit = pager_ != nullptr ? pager_->page_count() : 0xFFFFFFu;
   Result<std::vector<uint32_t>> pages = ReadUsageMap(*source_, def_->used_pages, limit);
@@ -193,7 +194,6 @@ Status TableScanner::Start() {
   pages_ = std::move(pages.value());
   page_index_ = 0;
   position_ = 0;
-  at_end_ = false;
   page_.resize(source_->page_size());
   slots_ = 0;
   slot_ = 0;
@@ -202,7 +202,10 @@ Status TableScanner::Start() {
     Status s = LoadPage();
     if (!s.ok()) return s;
   }
-  return SeekRow();
+  at_end_ = false;
+  Status s = SeekRow();
+  if (!s.ok()) at_end_ = true;
+  return s;
 }
 
 Status TableScanner::LoadPage() {
@@ -295,7 +298,9 @@ Status TableScanner::Next() {
   if (at_end_) return NoCurrent();
   ++slot_;
   ++position_;
-  return SeekRow();
+  Status s = SeekRow();
+  if (!s.ok()) at_end_ = true;  // a damaged row ends the walk
+  return s;
 }
 
 void TableScanner::PrepareRow() const {
