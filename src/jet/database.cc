@@ -557,9 +557,11 @@ Result<bool> RecordSet::AppendFieldText(int position, std::string* out) const {
 Result<float> RecordSet::RelativePosition() const {
   if (!state_ || !state_->ok()) return Closed();
   if (state_->scan->at_end()) return NoCurrent();
-  int64_t n = row_count();
-  if (n <= 0) return 0.0f;
-  double p = 100.0 * static_cast<double>(state_->scan->position()) / static_cast<double>(n);
+  // The definition's row count can lag behind the rows really there; the
+  // place still grows then, and stays at most 100.
+  const int64_t place = state_->scan->position();
+  const int64_t n = std::max<int64_t>(row_count(), place + 1);
+  double p = 100.0 * static_cast<double>(place) / static_cast<double>(n);
   return static_cast<float>(std::min(p, 100.0));
 }
 
