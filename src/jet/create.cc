@@ -980,6 +980,13 @@ Status AppendRows(FileImage& image, uint32_t tdef_page,
                   const std::vector<std::vector<Value>>& rows) {
   Result<TableDef> def = ReadTableDef(image, tdef_page, kCodePage);
   if (!def.ok()) return def.status();
+  for (const RealIndexDef& ri : def->real_indexes) {
+    for (const IndexColumnDef& ic : ri.columns) {
+      if (ic.position < 0 || static_cast<size_t>(ic.position) >= def->columns.size()) {
+        return Status(Code::kCorrupt, "The database is damaged: an index names no column.");
+      }
+    }
+  }
   Result<DefPlaces> places = LoadDefStream(image, tdef_page);
   if (!places.ok()) return places.status();
   const uint32_t limit = static_cast<uint32_t>(image.pages.size());

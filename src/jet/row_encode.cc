@@ -483,15 +483,19 @@ std::vector<uint8_t> DataPageBuilder::Build() const {
 int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
   auto& pg = *page;
   const uint32_t page_size = static_cast<uint32_t>(pg.size());
+  if (page_size < L.data_row_offsets || pg[0] != format::kPageData) return -1;
   const uint16_t free = format::Load16(&pg[L.data_free_space]);
   const uint16_t n = format::Load16(&pg[L.data_row_count]);
-  if (n >= 255 || free < row.size() + 2) return -1;
+  if (n >= 255 || free < row.size() + 2 || L.data_row_offsets + 2u * (n + 1) > page_size) {
+    return -1;
+  }
   uint32_t lowest = page_size;
   for (uint16_t i = 0; i < n; ++i) {
     lowest = std::min<uint32_t>(
         lowest, format::Load16(&pg[L.data_row_offsets + 2 * i]) & format::kRowOffsetMask);
   }
-  if (lowest < row.size() + L.data_row_offsets + 2u * (n + 1)) return -1;
+  // A damaged offset table (a row starting past the page) takes nothing more.
+  if (lowest > page_size || lowest < row.size() + L.data_row_offsets + 2u * (n + 1)) return -1;
   const uint32_t start = lowest - static_cast<uint32_t>(row.size());
   std::memcpy(&pg[start], row.data(), row.size());
   format::Store16(&pg[L.data_row_offsets + 2 * n], static_cast<uint16_t>(start));

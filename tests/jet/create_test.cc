@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -511,6 +512,28 @@ TEST_F(CreateTest, AutoNumbersFillMissingValues) {
   ASSERT_EQ(got[0][1].kind(), Value::Kind::kText);
   EXPECT_EQ(got[0][1].as_text().size(), 38u);
   EXPECT_NE(got[0][1].as_text(), got[2][1].as_text());
+}
+
+TEST_F(CreateTest, DamagedCatalogIsRefusedWithoutWriting) {
+  const std::vector<uint8_t> good = FileBytes(path_);
+  std::mt19937 random(7);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<uint8_t> bytes = good;
+    // Scribble over the catalog's definition, data, index or map pages.
+    const uint32_t page = round < 10 ? 2 : 2 + random() % (good.size() / 4096 - 2);
+    for (int k = 0; k < 40; ++k) {
+      bytes[page * 4096 + random() % 4096] = static_cast<uint8_t>(random());
+    }
+    {
+      std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    Status s = CreateTable(path_, RulesSpec(),
+                           {{Value::Text("A"), Value::Null(), Value::Integer(1), Value::Null()}});
+    if (!s.ok()) {
+      EXPECT_EQ(FileBytes(path_), bytes) << "round " << round;
+    }
+  }
 }
 
 TEST_F(CreateTest, BadSpecsAreRefused) {
