@@ -1191,6 +1191,12 @@ Status CreateTable(const std::string& path, const TableSpec& spec,
   if (!catalog.ok())
     return Status(Code::kCannotOpen,
                   "The catalog does not read: " + catalog.status().description());
+  const auto& cc = catalog->columns;
+  if (cc.size() != 17 || cc[0].info.name != "Id" || cc[0].type != 0x04 ||
+      cc[2].info.name != "Name" || cc[2].type != 0x0A || cc[3].info.name != "Type" ||
+      cc[3].type != 0x03) {
+    return Status(Code::kCannotOpen, "The catalog has an unknown layout.");
+  }
   uint32_t aces_page = 0;
   {
     TableScanner scan(&image, &catalog.value());
@@ -1211,9 +1217,6 @@ Status CreateTable(const std::string& path, const TableSpec& spec,
         aces_page = static_cast<uint32_t>(oid->as_integer()) & 0xFFFFFF;
     }
     if (!st.ok()) return st;
-  }
-  if (catalog->columns.size() != 17 || catalog->columns[2].info.name != "Name") {
-    return Status(Code::kCannotOpen, "The catalog has an unknown layout.");
   }
 
   const uint32_t tdef_page = image.Allocate();
