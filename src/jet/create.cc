@@ -41,6 +41,7 @@
 #include "jet/create.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
