@@ -80,6 +80,9 @@ inline constexpr uint8_t kColumnAutoLong = 0x04;
 inline constexpr uint8_t kColumnReplication = 0x10;
 inline constexpr uint8_t kColumnAutoGuid = 0x40;
 inline constexpr uint8_t kColumnHyperlink = 0x80;
+// Jet 4 text flags byte: values of this Text/Memo column may be stored
+// compressed (set on user tables, not on system tables).
+inline constexpr uint8_t kColumnTextCompressed = 0x01;
 
 // ---- Index definitions ----
 inline constexpr uint32_t kIndexColumnSlots = 10;  // (uint16 column number, uint8 order) each
@@ -137,6 +140,7 @@ struct Layout {
   uint32_t col_precision;   // numeric
   uint32_t col_scale;       // numeric
   uint32_t col_flags;
+  uint32_t col_text_flags;    // Jet 4 only (0 in Jet 3): kColumnTextCompressed
   uint32_t col_fixed_offset;  // uint16: offset of a fixed column after the column count
   uint32_t col_length;        // uint16
 
@@ -203,6 +207,7 @@ inline constexpr Layout kJet3 = {
     .col_precision = 9,
     .col_scale = 10,
     .col_flags = 13,
+    .col_text_flags = 0,
     .col_fixed_offset = 14,
     .col_length = 16,
     .name_length_size = 1,
@@ -257,6 +262,7 @@ inline constexpr Layout kJet4 = {
     .col_precision = 11,
     .col_scale = 12,
     .col_flags = 15,
+    .col_text_flags = 16,
     .col_fixed_offset = 21,
     .col_length = 23,
     .name_length_size = 2,

@@ -23,6 +23,7 @@
 //     column entries     (18 | 25 bytes) x columns
 //                          type +0, number +1|+5, var index +3|+7, row number +5|+9,
 //                          precision +9|+11, scale +10|+12, flags +13|+15,
+//                          [J4: text flags +16, 0x01 compressed text]
 //                          fixed offset +14|+21, length +16|+23
 //     column names       length (1 | 2 bytes) + text, x columns
 //     real indexes       (39 | 52 bytes) x real indexes
@@ -159,6 +160,8 @@ Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_p
     c.fixed_offset = b.U16(e + L.col_fixed_offset);
     c.length = b.U16(e + L.col_length);
     c.fixed = (c.flags & format::kColumnFixed) != 0;
+    c.compressed_text = L.col_text_flags != 0 && (c.type == 0x0A || c.type == 0x0C) &&
+                        (b.U8(e + L.col_text_flags) & format::kColumnTextCompressed) != 0;
     c.info.type = KnownType(c.type);
     c.info.length = c.length;
     c.info.variable_length = !c.fixed;

@@ -278,3 +278,41 @@ TEST(ColumnPropertiesTest, AgreeWithMdbProp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Compressed text (FF FE) appears only in columns whose definition allows it,
+// and every Jet 4 fixture has such columns: writers follow the flag.
+TEST(ColumnFlagsTest, CompressedTextOnlyWhereTheColumnAllowsIt) {
+  if (!jet_test::HaveFixtures()) GTEST_SKIP() << "shared fixtures not found";
+  int compressed_values = 0;
+  for (const auto& file :
+       jet_test::FixtureFiles({"access/jet4", "peer", "village"}, {".mdb", ".dll"})) {
+    auto db = Database::Open(file, OpenMode::kReadOnly);
+    ASSERT_TRUE(db.ok()) << file;
+    jet::DatabaseState* st = jet::Internals::state(db.value());
+    for (const auto& entry : st->catalog) {
+      auto def = st->LoadTable(entry);
+      ASSERT_TRUE(def.ok()) << entry.name;
+      jet::TableScanner scan(st->pager.get(), &def.value());
+      jet::Status s = scan.Start();
+      for (; s.ok() && !scan.at_end(); s = scan.Next()) {
+        const jet::RowView* row = scan.RowOrNull();
+        ASSERT_NE(row, nullptr);
+        for (const auto& c : def->columns) {
+          const uint8_t* d;
+          uint32_t n;
+          if (c.type != 0x0A || !row->Bytes(c, &d, &n)) continue;
+          if (n >= 2 && d[0] == 0xFF && d[1] == 0xFE) {
+            EXPECT_TRUE(c.compressed_text) << file << " " << entry.name << "." << c.info.name;
+            ++compressed_values;
+          }
+        }
+      }
+      ASSERT_TRUE(s.ok()) << s.ToString();
+    }
+  }
+  EXPECT_GT(compressed_values, 1000);
+}
+
+}  // namespace
