@@ -84,19 +84,19 @@ inline constexpr int kWordCount = 15;
 }  // namespace istilah
 
 // The reference-table refresh: source and target share the table name.
-enum class Target { kSettatik, kSetting };
+enum class Target { kSettatikDb, kSettingDb };
 struct RefreshTable {
   std::string_view table;
   Target target;
   int copied;  // positions 0 .. copied-1 are copied
 };
 inline constexpr std::array<RefreshTable, 6> kRefreshTables = {{
-    {"Propinsi", Target::kSettatik, 2},
-    {"Kabupaten", Target::kSetting, 5},
-    {"Kecamatan", Target::kSetting, 2},
-    {"Desa", Target::kSetting, 3},
-    {"Suku", Target::kSetting, 3},
-    {"Pekerjaan", Target::kSetting, 3},
+    {"Propinsi", Target::kSettatikDb, 2},
+    {"Kabupaten", Target::kSettingDb, 5},
+    {"Kecamatan", Target::kSettingDb, 2},
+    {"Desa", Target::kSettingDb, 3},
+    {"Suku", Target::kSettingDb, 3},
+    {"Pekerjaan", Target::kSettingDb, 3},
 }};
 
 }  // namespace stores

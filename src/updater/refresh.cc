@@ -31,7 +31,7 @@ std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, desk::Erro
     if (!rule.Ok(source.status())) return std::nullopt;
     files.tables.push_back(std::move(*source));
     jet::Database& target_db =
-        files.databases[t.target == stores::Target::kSettatik ? kSettatikDb : kSettingDb];
+        files.databases[t.target == stores::Target::kSettatikDb ? kSettatikDb : kSettingDb];
     auto target = target_db.OpenTable(t.table);
     if (!rule.Ok(target.status())) return std::nullopt;
     files.tables.push_back(std::move(*target));
