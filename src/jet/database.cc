@@ -294,6 +294,20 @@ Status TableScanner::SeekRow() {
   }
 }
 
+Status TableScanner::Reload() {
+  if (at_end_ || pages_.empty()) return Status::Ok();
+  const uint32_t slot = slot_;
+  Status s = LoadPage();
+  if (!s.ok()) {
+    at_end_ = true;
+    return s;
+  }
+  slot_ = slot;
+  s = SeekRow();
+  if (!s.ok()) at_end_ = true;
+  return s;
+}
+
 Status TableScanner::Next() {
   if (at_end_) return NoCurrent();
   ++slot_;
@@ -460,14 +474,6 @@ std::vector<std::string> Database::TableNames() const {
 
 // ---- RecordSet ----
 
-struct RecordSetState {
-  std::shared_ptr<DatabaseState> db;
-  TableDef def;
-  std::vector<ColumnInfo> columns;
-  std::unique_ptr<TableScanner> scan;
-  bool ok() const { return db != nullptr && db->open; }
-};
-
 Result<RecordSet> Database::OpenTable(std::string_view name) {
   if (!is_open()) return Closed();
   const CatalogEntry* entry = state_->FindTable(name);
@@ -481,6 +487,7 @@ Result<RecordSet> Database::OpenTable(std::string_view name) {
   }
   auto rs = std::make_unique<RecordSetState>();
   rs->db = state_;
+  rs->entry = entry;
   Result<TableDef> def = state_->LoadTable(*entry);
   if (!def.ok()) return def.status();
   rs->def = std::move(def.value());
@@ -565,20 +572,6 @@ Result<float> RecordSet::RelativePosition() const {
   return static_cast<float>(std::min(p, 100.0));
 }
 
-namespace {
-Status NotYet() {
-  return Status(Code::kUnsupported, "Operation is not supported for this type of object.");
-}
-}  // namespace
-
-Status RecordSet::Edit() { return state_ && state_->ok() ? NotYet() : Closed(); }
-Status RecordSet::AddNew() { return state_ && state_->ok() ? NotYet() : Closed(); }
-Status RecordSet::SetField(int, const Value&) {
-  return state_ && state_->ok() ? NotYet() : Closed();
-}
-Status RecordSet::Update() { return state_ && state_->ok() ? NotYet() : Closed(); }
-void RecordSet::CancelUpdate() {}
-Status RecordSet::Delete() { return state_ && state_->ok() ? NotYet() : Closed(); }
 int64_t RecordSet::row_count() const {
   return state_ && state_->ok() ? static_cast<int64_t>(state_->def.row_count) : 0;
 }

@@ -67,6 +67,9 @@ class TableScanner {
   Status Start();
   // Moves to the next row; at_end() afterwards when there is none.
   Status Next();
+  // Reads the current page again (after it was written) and stays on the
+  // current slot, or goes on to the next row when it is gone.
+  Status Reload();
   bool at_end() const { return at_end_; }
   // 0-based place of the current row in stored order.
   int64_t position() const { return position_; }
@@ -104,6 +107,26 @@ class TableScanner {
   mutable bool row_ready_ = false;
   mutable bool row_bad_ = false;
   mutable RowView row_;
+};
+
+// Column values of a row being added or changed.
+struct PendingRow {
+  bool adding = false;
+  uint32_t row_pointer = 0;  // the row being changed
+  std::vector<Value> values;
+  std::vector<Value> old_values;
+  std::vector<bool> set;
+};
+
+struct RecordSetState {
+  std::shared_ptr<DatabaseState> db;
+  const CatalogEntry* entry = nullptr;
+  TableDef def;
+  std::vector<ColumnInfo> columns;
+  std::unique_ptr<TableScanner> scan;
+  std::unique_ptr<PendingRow> pending;
+  size_t insert_hint = 0;  // where among the table's pages the last row went
+  bool ok() const { return db != nullptr && db->open; }
 };
 
 struct Internals {

@@ -119,6 +119,22 @@ Status Pager::ReadInto(uint32_t page_no, uint8_t* buf) {
   return file_->ReadPage(page_no, buf);
 }
 
+Status Pager::Write(uint32_t page_no, const uint8_t* data) {
+  Status s = file_->WritePage(page_no, data);
+  if (!s.ok()) {
+    // What the file holds now is not known: forget the cached copy.
+    auto it = map_.find(page_no);
+    if (it != map_.end()) {
+      lru_.erase(it->second);
+      map_.erase(it);
+    }
+    return s;
+  }
+  auto it = map_.find(page_no);
+  if (it != map_.end()) std::memcpy(it->second->bytes.data(), data, it->second->bytes.size());
+  return Status::Ok();
+}
+
 Status Pager::Read(uint32_t page_no, const uint8_t** data) {
   auto it = map_.find(page_no);
   if (it != map_.end()) {

@@ -130,6 +130,10 @@ class Pager : public PageSource {
   // a scan passing over many pages once does not push out the pages in use.
   Status ReadInto(uint32_t page_no, uint8_t* buf);
 
+  // Writes page page_no (page_count() to append) through to the file and
+  // keeps a cached copy current.
+  Status Write(uint32_t page_no, const uint8_t* data);
+
   uint32_t page_count() const { return file_->page_count(); }
   PageFile& file() { return *file_; }
   size_t cached_pages() const { return map_.size(); }

@@ -175,12 +175,12 @@ TEST_F(RecordSetTest, NavigationAndPositionErrorsCarryTheirNumbers) {
   EXPECT_EQ(empty->Field(0).status().number(), 3021);
 }
 
-TEST_F(RecordSetTest, WritesAreNotOfferedYet) {
+TEST_F(RecordSetTest, ChangesToAReadOnlyDatabaseAreRefused) {
   auto rs = db_->OpenTable("Table1");
   ASSERT_TRUE(rs.ok());
-  EXPECT_EQ(rs->Edit().code(), Code::kUnsupported);
-  EXPECT_EQ(rs->AddNew().code(), Code::kUnsupported);
-  EXPECT_EQ(rs->Delete().code(), Code::kUnsupported);
+  EXPECT_EQ(rs->Edit().code(), Code::kReadOnly);
+  EXPECT_EQ(rs->AddNew().code(), Code::kReadOnly);
+  EXPECT_EQ(rs->Delete().code(), Code::kReadOnly);
   EXPECT_EQ(rs->Field(0).value(), Value::Text("abcdefg"));  // nothing changed
 }
 

@@ -1,0 +1,1231 @@
+// Changing rows of a Jet 4 table in place: AddNew, Edit, SetField, Update,
+// CancelUpdate and Delete of RecordSet.
+//
+// Order of page writes, so that a run cut short between any two writes leaves
+// a file every reader opens:
+//   1. long-value pages and new data pages (nothing points to them yet);
+//   2. the data page that takes the row (the row exists, unindexed);
+//   3. usage maps naming a new page;
+//   4. index pages: new pages of a split first, then the pages pointing to
+//      them, from the leaves up; a new root before the definition naming it;
+//   5. the table definition (row count, AutoNumber counter, index roots and
+//      index row counts) last.
+// A delete flags the row and removes its index entries before the row count
+// drops; a change rewrites the index entries after the row.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "jet/data_page.h"
+#include "jet/database.h"
+#include "jet/format.h"
+#include "jet/index_key.h"
+#include "jet/index_node.h"
+#include "jet/internals.h"
+#include "jet/row_encode.h"
+#include "jet/usage_map.h"
+
+namespace jet {
+
+namespace {
+
+const format::Layout& L4 = format::Layout::For(true);
+// Page 1 holds the map of the file's free pages.
+constexpr uint32_t kFreePageMapPage = 1;
+
+Status Closed() { return Status(Code::kObjectClosed, "Object invalid or no longer set."); }
+Status NoCurrent() { return Status(Code::kNoCurrentRecord, "No current record."); }
+Status Mismatch() { return Status(Code::kTypeMismatch, "Data type conversion error."); }
+Status Corrupt(const std::string& what) {
+  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
+}
+
+// ---- Value conversion ----
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+bool ParseNumber(const std::string& text, double* out) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  const double d = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(d)) return false;
+  *out = d;
+  return true;
+}
+
+// "yyyy-mm-dd[ hh:nn[:ss]]" or "mm/dd/yyyy[ hh:nn[:ss]]".
+bool ParseDate(const std::string& text, double* out) {
+  const std::string t = Trim(text);
+  int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+  int n = 0;
+  char sep1 = 0, sep2 = 0;
+  if (std::sscanf(t.c_str(), "%d%c%d%c%d%n", &y, &sep1, &m, &sep2, &d, &n) == 5 && sep1 == sep2 &&
+      (sep1 == '-' || sep1 == '/')) {
+    if (sep1 == '/') {  // month/day/year
+      const int month = y, day = m, year = d;
+      y = year;
+      m = month;
+      d = day;
+    }
+    std::string rest = Trim(t.substr(n));
+    if (!rest.empty()) {
+      int k = 0;
+      if (std::sscanf(rest.c_str(), "%d:%d%n", &hh, &mm, &k) < 2) return false;
+      rest = rest.substr(k);
+      if (!rest.empty() && (std::sscanf(rest.c_str(), ":%d%n", &ss, &k) < 1 ||
+                            static_cast<size_t>(k) != rest.size())) {
+        return false;
+      }
+    }
+    if (m < 1 || m > 12 || d < 1 || d > 31 || hh < 0 || hh > 23 || mm < 0 || mm > 59 || ss < 0 ||
+        ss > 59 || y < 100 || y > 9999) {
+      return false;
+    }
+    *out = Value::FromDateParts(y, m, d, hh, mm, ss).as_date();
+    return true;
+  }
+  return false;
+}
+
+// The value as column c stores it, converted as the data-access interface
+// converts assigned values; kTypeMismatch when it cannot be.
+Result<Value> Convert(const ColumnDef& c, const Value& v) {
+  using K = Value::Kind;
+  if (v.is_null()) return v;
+  const K k = v.kind();
+  double d = 0;
+  auto number_of = [&](double* out) -> bool {
+    switch (k) {
+      case K::kInteger:
+        *out = static_cast<double>(v.as_integer());
+        return true;
+      case K::kNumber:
+        *out = v.as_number();
+        return true;
+      case K::kCurrency:
+        *out = static_cast<double>(v.as_currency()) / 10000.0;
+        return true;
+      case K::kDate:
+        *out = v.as_date();
+        return true;
+      case K::kBool:
+        *out = v.as_bool() ? -1 : 0;
+        return true;
+      case K::kText:
+        return ParseNumber(v.as_text(), out);
+      default:
+        return false;
+    }
+  };
+  switch (static_cast<ColumnType>(c.type)) {
+    case ColumnType::kText:
+    case ColumnType::kMemo:
+      if (k == K::kText) return v;
+      if (k == K::kBinary) return Mismatch();
+      return Value::Text(v.ToText());
+    case ColumnType::kBool:
+      if (k == K::kBool) return v;
+      if (k == K::kText) {
+        const std::string t = Trim(v.as_text());
+        std::string l;
+        for (char ch : t)
+          l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+        if (l == "true" || l == "yes" || l == "on") return Value::Bool(true);
+        if (l == "false" || l == "no" || l == "off") return Value::Bool(false);
+      }
+      if (!number_of(&d)) return Mismatch();
+      return Value::Bool(d != 0);
+    case ColumnType::kByte:
+    case ColumnType::kInt:
+    case ColumnType::kLong: {
+      if (k == K::kInteger) {
+        d = static_cast<double>(v.as_integer());
+      } else if (!number_of(&d)) {
+        return Mismatch();
+      }
+      d = std::nearbyint(d);  // banker's rounding, as the interface rounds
+      const double lo = c.type == 0x02 ? 0 : c.type == 0x03 ? -32768.0 : -2147483648.0;
+      const double hi = c.type == 0x02 ? 255 : c.type == 0x03 ? 32767.0 : 2147483647.0;
+      if (d < lo || d > hi) return Mismatch();
+      return Value::Integer(static_cast<int64_t>(d));
+    }
+    case ColumnType::kMoney:
+      if (k == K::kCurrency) return v;
+      if (k == K::kInteger) return Value::Currency(v.as_integer() * 10000);
+      if (!number_of(&d) || std::fabs(d) > 9.2e14) return Mismatch();
+      return Value::Currency(static_cast<int64_t>(std::nearbyint(d * 10000.0)));
+    case ColumnType::kFloat:
+    case ColumnType::kDouble:
+      if (!number_of(&d)) return Mismatch();
+      if (c.type == 0x06 && std::fabs(d) > 3.402823466e38) return Mismatch();
+      return Value::Number(d);
+    case ColumnType::kDateTime:
+      if (k == K::kDate) return v;
+      if (k == K::kText) {
+        if (ParseDate(v.as_text(), &d)) return Value::Date(d);
+      }
+      if (k == K::kBool || !number_of(&d)) return Mismatch();
+      return Value::Date(d);
+    case ColumnType::kBinary:
+    case ColumnType::kOle:
+      if (k == K::kBinary) return v;
+      if (k == K::kText) {
+        return Value::Binary(std::vector<uint8_t>(v.as_text().begin(), v.as_text().end()));
+      }
+      return Mismatch();
+    case ColumnType::kGuid:
+      if (k == K::kText) return v;
+      return Mismatch();
+    case ColumnType::kNumeric:
+      if (k == K::kText) {
+        if (!ParseNumber(v.as_text(), &d)) return Mismatch();
+        return Value::Text(Trim(v.as_text()));
+      }
+      if (k == K::kBinary) return Mismatch();
+      return Value::Text(v.ToText());
+  }
+  return v;
+}
+
+std::string NewGuidText() {
+  static std::mt19937_64 random{std::random_device{}()};
+  uint8_t b[16];
+  for (int i = 0; i < 16; i += 8) {
+    const uint64_t r = random();
+    std::memcpy(b + i, &r, 8);
+  }
+  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+  static const char* kHex = "0123456789ABCDEF";
+  std::string s = "{";
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
+    s.push_back(kHex[b[i] >> 4]);
+    s.push_back(kHex[b[i] & 15]);
+  }
+  return s + "}";
+}
+
+// ---- Pages ----
+
+// Reads and writes pages of one database for one change.
+class PageWriter {
+ public:
+  explicit PageWriter(DatabaseState* db) : pager_(db->pager.get()) {}
+
+  Status Get(uint32_t page, std::vector<uint8_t>* out) {
+    out->resize(pager_->page_size());
+    return pager_->ReadInto(page, out->data());
+  }
+  Status Put(uint32_t page, const std::vector<uint8_t>& bytes) {
+    return pager_->Write(page, bytes.data());
+  }
+
+  // A page for new contents: one the free-page map on page 1 marks as free
+  // (taken off it), else one past the file's end. The page's contents are
+  // the caller's to write.
+  Result<uint32_t> Allocate() {
+    std::vector<uint8_t> map;
+    Status s = Get(kFreePageMapPage, &map);
+    if (!s.ok()) return s;
+    uint32_t start = 0, end = 0;
+    uint16_t flags = 0;
+    const bool have_map =
+        map[0] == format::kPageData && LocateRow(map.data(), L4, 0, &start, &end, &flags) &&
+        end - start > format::kUsageMapInlineBits && map[start] == format::kUsageMapInline;
+    const uint32_t limit = pager_->page_count() + appended_;
+    if (have_map) {
+      const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
+      for (uint32_t i = start + format::kUsageMapInlineBits; i < end; ++i) {
+        if (map[i] == 0) continue;
+        for (int bit = 0; bit < 8; ++bit) {
+          if (!(map[i] & (1u << bit))) continue;
+          const uint64_t page = first + (i - start - format::kUsageMapInlineBits) * 8ull + bit;
+          if (page <= format::kCatalogPage || page >= limit) continue;
+          map[i] = static_cast<uint8_t>(map[i] & ~(1u << bit));
+          s = Put(kFreePageMapPage, map);
+          if (!s.ok()) return s;
+          return static_cast<uint32_t>(page);
+        }
+      }
+    }
+    // A page past the end: the map marks those free too; it is taken off
+    // the map before it is used.
+    const uint32_t page = limit;
+    if (have_map) {
+      const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
+      if (page >= first) {
+        const uint64_t byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
+        const uint8_t bit = static_cast<uint8_t>(1u << ((page - first) % 8));
+        if (byte < end && (map[byte] & bit)) {
+          map[byte] = static_cast<uint8_t>(map[byte] & ~bit);
+          s = Put(kFreePageMapPage, map);
+          if (!s.ok()) return s;
+        }
+      }
+    }
+    ++appended_;
+    return page;
+  }
+  // Pages handed out past the file's end must be written in order; the
+  // caller writes each before asking for the next, so none is pending.
+  void Written() { appended_ = 0; }
+
+  // Marks page as free in the map on page 1 (when the map reaches it).
+  Status Release(uint32_t page) {
+    std::vector<uint8_t> map;
+    Status s = Get(kFreePageMapPage, &map);
+    if (!s.ok()) return s;
+    uint32_t start = 0, end = 0;
+    uint16_t flags = 0;
+    if (map[0] != format::kPageData || !LocateRow(map.data(), L4, 0, &start, &end, &flags) ||
+        end - start <= format::kUsageMapInlineBits || map[start] != format::kUsageMapInline) {
+      return Status::Ok();
+    }
+    const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
+    if (page < first) return Status::Ok();
+    const uint64_t byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
+    if (byte >= end) return Status::Ok();
+    map[byte] = static_cast<uint8_t>(map[byte] | (1u << ((page - first) % 8)));
+    return Put(kFreePageMapPage, map);
+  }
+
+  // Rewrites the usage-map row at ptr to mark pages, in the space the row
+  // has (an inline map that cannot reach them becomes a map of map pages).
+  Status RewriteMap(uint32_t ptr, const std::vector<uint32_t>& pages) {
+    const uint32_t p = format::PointerPage(ptr);
+    std::vector<uint8_t> bytes;
+    Status s = Get(p, &bytes);
+    if (!s.ok()) return s;
+    uint32_t start = 0, end = 0;
+    uint16_t flags = 0;
+    if (!LocateRow(bytes.data(), L4, format::PointerSlot(ptr), &start, &end, &flags)) {
+      return Corrupt("usage map row");
+    }
+    const uint32_t size = end - start;
+    std::vector<uint8_t> row;
+    if (bytes[start] != format::kUsageMapInline || !EncodeInlineUsageMap(pages, &row) ||
+        row.size() > size) {
+      std::vector<uint32_t> old_map_pages;
+      if (bytes[start] == format::kUsageMapReference) {
+        for (uint32_t k = 0; 1 + 4 * k + 4 <= size; ++k) {
+          old_map_pages.push_back(format::Load32(&bytes[start + 1 + 4 * k]));
+        }
+      }
+      std::vector<UsageMapPage> map_pages;
+      Status alloc_status;
+      EncodeReferenceUsageMap(
+          pages, pager_->page_size(),
+          [&](uint32_t k) -> uint32_t {
+            if (k < old_map_pages.size() && old_map_pages[k] != 0) return old_map_pages[k];
+            Result<uint32_t> n = Allocate();
+            if (!n.ok()) {
+              alloc_status = n.status();
+              return 0;
+            }
+            return *n;
+          },
+          &row, &map_pages);
+      if (!alloc_status.ok()) return alloc_status;
+      if (row.size() > size) {
+        return Status(Code::kUnsupported, "The table's pages no longer fit its usage map.");
+      }
+      // Map pages first: the row names them.
+      for (UsageMapPage& mp : map_pages) {
+        s = Put(mp.page, mp.bytes);
+        if (!s.ok()) return s;
+        Written();
+      }
+    }
+    row.resize(size, 0);
+    std::memcpy(&bytes[start], row.data(), row.size());
+    return Put(p, bytes);
+  }
+
+  Pager* pager() { return pager_; }
+
+ private:
+  Pager* pager_;
+  uint32_t appended_ = 0;
+};
+
+// Long values go onto LVAL pages of their own, each written as it fills.
+class LongValueWriter : public LongValueSink {
+ public:
+  explicit LongValueWriter(PageWriter* w) : w_(w) {}
+  Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>& row) override {
+    if (page_ != 0) {
+      const int slot = AppendRowToDataPage(&bytes_, row);
+      if (slot >= 0) {
+        Status s = w_->Put(page_, bytes_);
+        if (!s.ok()) return s;
+        return (page_ << 8) | static_cast<uint32_t>(slot);
+      }
+    }
+    Result<uint32_t> p = w_->Allocate();
+    if (!p.ok()) return p.status();
+    DataPageBuilder b(w_->pager()->page_size(), kLongValueOwner);
+    const uint8_t slot = b.AddRow(row);
+    bytes_ = b.Build();
+    page_ = *p;
+    Status s = w_->Put(page_, bytes_);
+    if (!s.ok()) return s;
+    w_->Written();
+    return (page_ << 8) | slot;
+  }
+  uint32_t max_row_size() const override {
+    return DataPageBuilder::MaxRowSize(w_->pager()->page_size());
+  }
+
+ private:
+  PageWriter* w_;
+  uint32_t page_ = 0;
+  std::vector<uint8_t> bytes_;
+};
+
+// The slots of a data page: each slot's bytes and flags.
+struct Slot {
+  std::vector<uint8_t> bytes;
+  uint16_t flags = 0;
+};
+
+bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
+  const uint16_t n = DataPageRowCount(page.data(), L4);
+  slots->clear();
+  for (uint16_t i = 0; i < n; ++i) {
+    uint32_t start = 0, end = 0;
+    uint16_t flags = 0;
+    if (!LocateRow(page.data(), L4, i, &start, &end, &flags)) return false;
+    Slot s;
+    s.flags = flags & (format::kRowDeleted | format::kRowOverflow);
+    if (!(flags & format::kRowDeleted) || (flags & format::kRowOverflow))
+      s.bytes.assign(page.begin() + start, page.begin() + end);
+    slots->push_back(std::move(s));
+  }
+  return true;
+}
+
+// Lays the slots out again from the page's end (deleted slots take no
+// bytes). False when they do not fit.
+bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
+  const uint32_t size = static_cast<uint32_t>(page->size());
+  const uint32_t table_end = L4.data_row_offsets + 2 * static_cast<uint32_t>(slots.size());
+  uint32_t total = 0;
+  for (const Slot& s : slots) total += static_cast<uint32_t>(s.bytes.size());
+  if (slots.size() > 255 || table_end + total > size) return false;
+  std::vector<uint8_t> out(size, 0);
+  std::memcpy(out.data(), page->data(), L4.data_row_offsets);
+  uint32_t at = size;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    at -= static_cast<uint32_t>(slots[i].bytes.size());
+    if (!slots[i].bytes.empty())
+      std::memcpy(&out[at], slots[i].bytes.data(), slots[i].bytes.size());
+    format::Store16(&out[L4.data_row_offsets + 2 * i], static_cast<uint16_t>(at | slots[i].flags));
+  }
+  format::Store16(&out[L4.data_row_count], static_cast<uint16_t>(slots.size()));
+  format::Store16(&out[L4.data_free_space], static_cast<uint16_t>(at - table_end));
+  *page = std::move(out);
+  return true;
+}
+
+// ---- Table definition fields ----
+
+// Writes 32-bit fields of a table definition, wherever in its chain of pages
+// they fall (offsets counted as in one stream with the first page's header).
+Status PatchDefinition(PageWriter* w, const TableDef& def,
+                       const std::vector<std::pair<size_t, uint32_t>>& fields) {
+  const uint32_t ps = w->pager()->page_size();
+  std::vector<std::vector<uint8_t>> pages(def.def_pages.size());
+  std::vector<bool> dirty(def.def_pages.size(), false);
+  for (const auto& [offset, value] : fields) {
+    uint8_t b[4];
+    format::Store32(b, value);
+    for (int k = 0; k < 4; ++k) {
+      size_t at = offset + k;
+      size_t i = 0;
+      if (at >= ps) {
+        at -= ps;
+        i = 1 + at / (ps - L4.tdef_continuation);
+        at = L4.tdef_continuation + at % (ps - L4.tdef_continuation);
+      }
+      if (i >= pages.size()) return Corrupt("table definition chain");
+      if (pages[i].empty()) {
+        Status s = w->Get(def.def_pages[i], &pages[i]);
+        if (!s.ok()) return s;
+      }
+      pages[i][at] = b[k];
+      dirty[i] = true;
+    }
+  }
+  // The continuation pages first, the first page (row count) last.
+  for (size_t i = pages.size(); i-- > 0;) {
+    if (!dirty[i]) continue;
+    Status s = w->Put(def.def_pages[i], pages[i]);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+// Stream offset of the real index entries' block (after the column names).
+Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def) {
+  const uint32_t ps = w->pager()->page_size();
+  std::vector<uint8_t> stream;
+  for (size_t i = 0; i < def.def_pages.size(); ++i) {
+    std::vector<uint8_t> p;
+    Status s = w->Get(def.def_pages[i], &p);
+    if (!s.ok()) return s;
+    stream.insert(stream.end(), p.begin() + (i == 0 ? 0 : L4.tdef_continuation), p.end());
+  }
+  (void)ps;
+  const uint32_t columns = format::Load16(&stream[L4.tdef_columns]);
+  const uint32_t reals = format::Load32(&stream[L4.tdef_real_indexes]);
+  size_t at =
+      L4.tdef_real_index_start + reals * L4.real_index_entry_size + columns * L4.column_entry_size;
+  for (uint32_t i = 0; i < columns; ++i) {
+    if (at + 2 > stream.size()) return Corrupt("table definition");
+    at += 2 + format::Load16(&stream[at]);
+  }
+  return at;
+}
+
+// ---- Index trees ----
+
+int CompareEntry(const IndexEntry& a, const std::vector<uint8_t>& key, RowPointer row) {
+  const int c = std::lexicographical_compare(a.key.begin(), a.key.end(), key.begin(), key.end())
+                    ? -1
+                    : (a.key == key ? 0 : 1);
+  if (c != 0) return c;
+  const uint64_t x = (static_cast<uint64_t>(a.row.page) << 8) | a.row.row;
+  const uint64_t y = (static_cast<uint64_t>(row.page) << 8) | row.row;
+  return x < y ? -1 : (x == y ? 0 : 1);
+}
+
+struct PathStep {
+  uint32_t page = 0;
+  IndexPage node;
+  size_t child = 0;  // index into entries, or entries.size() for the tail
+};
+
+class IndexEditor {
+ public:
+  IndexEditor(PageWriter* w, uint32_t table_page, uint32_t root)
+      : w_(w), table_page_(table_page), root_(root) {}
+
+  uint32_t root() const { return root_; }
+
+  // The path from the root to the leaf where (key, row) belongs.
+  Status Descend(const std::vector<uint8_t>& key, RowPointer row, std::vector<PathStep>* path) {
+    path->clear();
+    uint32_t page = root_;
+    for (int depth = 0; depth < 32; ++depth) {
+      std::vector<uint8_t> bytes;
+      Status s = w_->Get(page, &bytes);
+      if (!s.ok()) return s;
+      Result<IndexPage> node = DecodeIndexPage(bytes.data(), w_->pager()->page_size(), true);
+      if (!node.ok()) return node.status();
+      PathStep step;
+      step.page = page;
+      step.node = std::move(node.value());
+      if (step.node.leaf()) {
+        path->push_back(std::move(step));
+        return Status::Ok();
+      }
+      size_t i = 0;
+      while (i < step.node.entries.size() && CompareEntry(step.node.entries[i], key, row) < 0) ++i;
+      step.child = i;
+      uint32_t next =
+          i < step.node.entries.size() ? step.node.entries[i].child : step.node.tail_page;
+      if (next == 0 && !step.node.entries.empty()) {
+        step.child = step.node.entries.size() - 1;
+        next = step.node.entries.back().child;
+      }
+      path->push_back(std::move(step));
+      if (next == 0) return Corrupt("index page without children");
+      page = next;
+    }
+    return Corrupt("index too deep");
+  }
+
+  // Whether an entry with key exists (any row).
+  Result<bool> Contains(const std::vector<uint8_t>& key) {
+    bool found = false;
+    Status s = WalkIndexFrom(*w_->pager(), root_, key, [&](const IndexEntry& e) {
+      found = e.key == key;
+      return false;
+    });
+    if (!s.ok()) return s;
+    return found;
+  }
+
+  Status Insert(const std::vector<uint8_t>& key, RowPointer row) {
+    std::vector<PathStep> path;
+    Status s = Descend(key, row, &path);
+    if (!s.ok()) return s;
+    IndexPage& leaf = path.back().node;
+    size_t i = 0;
+    while (i < leaf.entries.size() && CompareEntry(leaf.entries[i], key, row) < 0) ++i;
+    IndexEntry e;
+    e.key = key;
+    e.row = row;
+    leaf.entries.insert(leaf.entries.begin() + i, e);
+    const bool new_last = i + 1 == leaf.entries.size();
+    return Store(&path, path.size() - 1, new_last);
+  }
+
+  Status Remove(const std::vector<uint8_t>& key, RowPointer row) {
+    std::vector<PathStep> path;
+    Status s = Descend(key, row, &path);
+    if (!s.ok()) return s;
+    IndexPage& leaf = path.back().node;
+    for (size_t i = 0; i < leaf.entries.size(); ++i) {
+      if (CompareEntry(leaf.entries[i], key, row) == 0) {
+        leaf.entries.erase(leaf.entries.begin() + i);
+        // The parents' entries keep the old last key: still a bound above
+        // every key of the child, which is all a search needs.
+        return Store(&path, path.size() - 1, false);
+      }
+    }
+    return Status::Ok();  // not there (an index that leaves the row out)
+  }
+
+  // Pages added to the index (for its usage map).
+  const std::vector<uint32_t>& new_pages() const { return new_pages_; }
+
+ private:
+  bool Fits(IndexPage* p) {
+    p->prefix = SharedPrefixSize(*p, true);
+    return EncodedEntriesSize(*p) <= IndexPageLayout::For(true).entry_space();
+  }
+
+  Status WriteNode(uint32_t page, const IndexPage& node) {
+    std::vector<uint8_t> bytes;
+    Status s = EncodeIndexPage(node, true, w_->pager()->page_size(), &bytes);
+    if (!s.ok()) return s;
+    s = w_->Put(page, bytes);
+    if (s.ok()) w_->Written();
+    return s;
+  }
+
+  // Writes path[level].node after a change; splits it when it overflows;
+  // carries a new last entry up to the parent entry naming it.
+  Status Store(std::vector<PathStep>* path, size_t level, bool last_changed) {
+    PathStep& step = (*path)[level];
+    IndexPage& node = step.node;
+    if (Fits(&node)) {
+      Status s = WriteNode(step.page, node);
+      if (!s.ok() || !last_changed || level == 0 || node.entries.empty()) return s;
+      PathStep& up = (*path)[level - 1];
+      if (up.child < up.node.entries.size()) {
+        IndexEntry& pe = up.node.entries[up.child];
+        pe.key = node.entries.back().key;
+        pe.row = node.entries.back().row;
+        return Store(path, level - 1, false);
+      }
+      return Status::Ok();  // reached through the tail: the parent has no entry for it
+    }
+    // Split: the first half moves to a new page left of this one; this page
+    // keeps the second half, so the parent's entry or tail for it stays.
+    const size_t half = node.entries.size() / 2;
+    IndexPage left = node;
+    left.entries.assign(node.entries.begin(), node.entries.begin() + half);
+    node.entries.erase(node.entries.begin(), node.entries.begin() + half);
+    if (!node.leaf()) {
+      // The left page's last child becomes its tail.
+      left.tail_page = left.entries.back().child;
+      left.entries.pop_back();
+      // That entry's key still bounds the left page; it is what the parent
+      // gets below.
+    }
+    Result<uint32_t> lp = w_->Allocate();
+    if (!lp.ok()) return lp.status();
+    new_pages_.push_back(*lp);
+    left.next_page = step.page;
+    const uint32_t old_prev = node.prev_page;
+    left.prev_page = old_prev;
+    node.prev_page = *lp;
+    if (!Fits(&left) || !Fits(&node)) {
+      return Status(Code::kUnsupported, "An index key is too long for an index page.");
+    }
+    Status s = WriteNode(*lp, left);
+    if (!s.ok()) return s;
+    if (old_prev != 0) {
+      std::vector<uint8_t> bytes;
+      s = w_->Get(old_prev, &bytes);
+      if (!s.ok()) return s;
+      Result<IndexPage> prev = DecodeIndexPage(bytes.data(), w_->pager()->page_size(), true);
+      if (!prev.ok()) return prev.status();
+      prev->next_page = *lp;
+      s = WriteNode(old_prev, *prev);
+      if (!s.ok()) return s;
+    }
+    s = WriteNode(step.page, node);
+    if (!s.ok()) return s;
+    return AddChild(path, level, *lp, left, last_changed);
+  }
+
+  // After path[level] split off left (page lp) to its left: names lp in the
+  // parent, before the child it came from.
+  Status AddChild(std::vector<PathStep>* path, size_t level, uint32_t lp, const IndexPage& left,
+                  bool last_changed) {
+    IndexEntry bound = BoundOf(left);
+    bound.child = lp;
+    const PathStep& step = (*path)[level];
+    if (level == 0) {
+      // A new root above: the left page by entry, this page as the tail.
+      Result<uint32_t> rp = w_->Allocate();
+      if (!rp.ok()) return rp.status();
+      new_pages_.push_back(*rp);
+      IndexPage root;
+      root.type = kIndexIntermediatePage;
+      root.table_page = table_page_;
+      root.flags = 1;
+      root.entries.push_back(bound);
+      root.tail_page = step.page;
+      if (!Fits(&root))
+        return Status(Code::kUnsupported, "An index key is too long for an index page.");
+      Status s = WriteNode(*rp, root);
+      if (!s.ok()) return s;
+      root_ = *rp;
+      return Status::Ok();
+    }
+    PathStep& up = (*path)[level - 1];
+    const bool was_entry = up.child < up.node.entries.size();
+    if (was_entry && last_changed) {
+      const IndexEntry& now_last = step.node.entries.back();
+      up.node.entries[up.child].key = now_last.key;
+      up.node.entries[up.child].row = now_last.row;
+    }
+    up.node.entries.insert(up.node.entries.begin() + up.child, bound);
+    return Store(path, level - 1, false);
+  }
+
+  // The greatest entry under an index page (for a parent's entry naming it).
+  IndexEntry BoundOf(const IndexPage& p) {
+    if (p.leaf() || p.tail_page == 0) return p.entries.back();
+    // Follow tails down to the leaf holding the greatest entry.
+    uint32_t page = p.tail_page;
+    for (int depth = 0; depth < 32; ++depth) {
+      std::vector<uint8_t> bytes;
+      if (!w_->Get(page, &bytes).ok()) break;
+      Result<IndexPage> n = DecodeIndexPage(bytes.data(), w_->pager()->page_size(), true);
+      if (!n.ok()) break;
+      if (n->leaf() || n->tail_page == 0) {
+        if (!n->entries.empty()) return n->entries.back();
+        break;
+      }
+      page = n->tail_page;
+    }
+    return p.entries.empty() ? IndexEntry{} : p.entries.back();
+  }
+
+  PageWriter* w_;
+  uint32_t table_page_;
+  uint32_t root_;
+  std::vector<uint32_t> new_pages_;
+};
+
+// ---- Rows and keys ----
+
+Result<std::vector<uint8_t>> KeyOf(const TableDef& def, const RealIndexDef& ri,
+                                   const std::vector<Value>& values, bool* all_null) {
+  std::vector<KeyColumn> cols;
+  std::vector<Value> vals;
+  *all_null = true;
+  for (const IndexColumnDef& ic : ri.columns) {
+    if (ic.position < 0 || static_cast<size_t>(ic.position) >= def.columns.size()) {
+      return Corrupt("an index names no column");
+    }
+    KeyColumn k;
+    k.type = def.columns[ic.position].type;
+    k.ascending = ic.ascending;
+    cols.push_back(k);
+    vals.push_back(values[ic.position]);
+    *all_null = *all_null && values[ic.position].is_null();
+  }
+  return EncodeIndexKey(cols, vals, true);
+}
+
+std::string IndexNameOf(const TableDef& def, size_t real) {
+  for (const IndexDef& x : def.indexes) {
+    if (x.real_index == real) return x.name;
+  }
+  return "";
+}
+
+bool UniqueReal(const TableDef& def, size_t real) {
+  for (const IndexDef& x : def.indexes) {
+    if (x.real_index == real && x.unique) return true;
+  }
+  return (def.real_indexes[real].flags & format::kIndexFlagUnique) != 0;
+}
+
+bool PrimaryReal(const TableDef& def, size_t real) {
+  for (const IndexDef& x : def.indexes) {
+    if (x.real_index == real && x.primary_key) return true;
+  }
+  return false;
+}
+
+constexpr uint8_t kIndexIgnoreNulls = 0x02;
+
+Status ReadValues(RecordSetState& st, std::vector<Value>* out) {
+  Result<const RowView*> row = st.scan->Row();
+  if (!row.ok()) return row.status();
+  out->clear();
+  for (const ColumnDef& c : st.def.columns) {
+    Result<Value> v = DecodeValue(**row, c, *st.db->pager, st.db->code_page);
+    if (!v.ok()) return v.status();
+    out->push_back(std::move(v.value()));
+  }
+  return Status::Ok();
+}
+
+Status CheckWritable(RecordSetState& st) {
+  if (!st.ok()) return Closed();
+  if (st.db->mode == OpenMode::kReadOnly) {
+    return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
+  }
+  if (!st.db->jet4) {
+    return Status(Code::kUnsupported, "Operation is not supported for this type of object.");
+  }
+  return Status::Ok();
+}
+
+// Per-real-index keys of a row: key, whether every column was Null, whether
+// the index holds the row at all.
+struct RowKeys {
+  std::vector<std::vector<uint8_t>> keys;
+  std::vector<bool> listed;
+};
+
+Status KeysOf(const TableDef& def, const std::vector<Value>& values, RowKeys* out) {
+  out->keys.clear();
+  out->listed.clear();
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    bool all_null = false;
+    Result<std::vector<uint8_t>> k = KeyOf(def, def.real_indexes[x], values, &all_null);
+    if (!k.ok()) return k.status();
+    out->keys.push_back(std::move(k.value()));
+    out->listed.push_back(!(all_null && (def.real_indexes[x].flags & kIndexIgnoreNulls)));
+  }
+  return Status::Ok();
+}
+
+// Places a row on one of the table's pages, or on a new page added to its
+// usage maps. Returns its row pointer.
+Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<uint8_t>& row) {
+  TableDef& def = st.def;
+  const uint32_t limit = w->pager()->page_count();
+  Result<std::vector<uint32_t>> owned = ReadUsageMap(*w->pager(), def.used_pages, limit);
+  if (!owned.ok()) return owned.status();
+  // The last pages first (where rows were added last), then the others.
+  std::vector<uint8_t> page;
+  const std::vector<uint32_t>& pages = *owned;
+  for (size_t n = 0; n < pages.size(); ++n) {
+    const uint32_t p = pages[(st.insert_hint + n) % pages.size()];
+    Status s = w->Get(p, &page);
+    if (!s.ok()) return s;
+    if (page[0] != format::kPageData || format::Load32(&page[L4.data_tdef_page]) != def.page) {
+      continue;
+    }
+    int slot = AppendRowToDataPage(&page, row);
+    if (slot < 0) {
+      // Room or slots freed by deleted rows: the page laid out again, a
+      // deleted slot taken; a page of deleted rows alone starts over empty.
+      std::vector<Slot> slots;
+      if (!ReadSlots(page, &slots)) continue;
+      bool any_live = false;
+      for (const Slot& sl : slots) {
+        any_live =
+            any_live || !(sl.flags & format::kRowDeleted) || (sl.flags & format::kRowOverflow);
+      }
+      if (!any_live) slots.clear();
+      size_t free_slot = slots.size();
+      for (size_t k = 0; k < slots.size(); ++k) {
+        if (slots[k].flags == format::kRowDeleted) {
+          free_slot = k;
+          break;
+        }
+      }
+      if (free_slot == slots.size()) slots.emplace_back();
+      slots[free_slot].bytes = row;
+      slots[free_slot].flags = 0;
+      if (!WriteSlots(slots, &page)) continue;
+      slot = static_cast<int>(free_slot);
+    }
+    s = w->Put(p, page);
+    if (!s.ok()) return s;
+    st.insert_hint = (st.insert_hint + n) % pages.size();
+    return (p << 8) | static_cast<uint32_t>(slot);
+  }
+  Result<uint32_t> np = w->Allocate();
+  if (!np.ok()) return np.status();
+  DataPageBuilder b(w->pager()->page_size(), def.page);
+  const uint8_t slot = b.AddRow(row);
+  Status s = w->Put(*np, b.Build());
+  if (!s.ok()) return s;
+  w->Written();
+  std::vector<uint32_t> all = pages;
+  all.insert(std::upper_bound(all.begin(), all.end(), *np), *np);
+  s = w->RewriteMap(def.used_pages, all);
+  if (s.ok() && def.free_pages != 0) s = w->RewriteMap(def.free_pages, all);
+  if (!s.ok()) return s;
+  st.insert_hint = static_cast<size_t>(std::lower_bound(all.begin(), all.end(), *np) - all.begin());
+  return (*np << 8) | slot;
+}
+
+Status Duplicate(const TableDef& def, size_t x) {
+  return Status(Code::kDuplicateKey,
+                "The changes you requested to the table were not successful because they would "
+                "create duplicate values in the index, primary key, or relationship. Change the "
+                "data in the field or fields that contain duplicate data, remove the index, or "
+                "redefine the index to permit duplicate entries and try again. (" +
+                    IndexNameOf(def, x) + ")");
+}
+
+// Rereads the definition after a write (counts, roots).
+Status ReloadDefinition(RecordSetState& st) {
+  Result<TableDef> def = st.db->LoadTable(*st.entry);
+  if (!def.ok()) return def.status();
+  st.def = std::move(def.value());
+  return Status::Ok();
+}
+
+}  // namespace
+
+// ---- RecordSet ----
+
+Status RecordSet::AddNew() {
+  if (!state_) return Closed();
+  Status s = CheckWritable(*state_);
+  if (!s.ok()) return s;
+  auto p = std::make_unique<PendingRow>();
+  p->adding = true;
+  p->values.assign(state_->def.columns.size(), Value());
+  p->set.assign(state_->def.columns.size(), false);
+  state_->pending = std::move(p);
+  return Status::Ok();
+}
+
+Status RecordSet::Edit() {
+  if (!state_) return Closed();
+  Status s = CheckWritable(*state_);
+  if (!s.ok()) return s;
+  if (state_->scan->at_end()) return NoCurrent();
+  auto p = std::make_unique<PendingRow>();
+  s = ReadValues(*state_, &p->values);
+  if (!s.ok()) return s;
+  p->old_values = p->values;
+  p->row_pointer = state_->scan->row_pointer();
+  p->set.assign(state_->def.columns.size(), false);
+  state_->pending = std::move(p);
+  return Status::Ok();
+}
+
+Status RecordSet::SetField(int position, const Value& value) {
+  if (!state_ || !state_->ok()) return Closed();
+  if (!state_->pending) {
+    return Status(Code::kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+  }
+  if (position < 0 || position >= field_count()) {
+    return Status(Code::kItemNotFound, "Item not found in this collection.");
+  }
+  const ColumnDef& c = state_->def.columns[position];
+  if (c.info.auto_number) return Status(Code::kCannotUpdateField, "Field cannot be updated.");
+  Result<Value> v = Convert(c, value);
+  if (!v.ok()) return v.status();
+  if (v->kind() == Value::Kind::kText && (c.type == 0x0A) &&
+      Utf16Length(v->as_text()) * 2 > c.length) {
+    return Status(Code::kFieldTooSmall,
+                  "The field is too small to accept the amount of data you attempted to add. "
+                  "Try inserting or pasting less data.");
+  }
+  state_->pending->values[position] = std::move(v.value());
+  state_->pending->set[position] = true;
+  return Status::Ok();
+}
+
+void RecordSet::CancelUpdate() {
+  if (state_) state_->pending.reset();
+}
+
+Status RecordSet::Update() {
+  if (!state_ || !state_->ok()) return Closed();
+  if (!state_->pending) {
+    return Status(Code::kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+  }
+  RecordSetState& st = *state_;
+  PendingRow& p = *st.pending;
+  Status s = ReloadDefinition(st);
+  if (!s.ok()) return s;
+  TableDef& def = st.def;
+  // AutoNumbers for a new row.
+  uint32_t autonumber = def.autonumber;
+  if (p.adding) {
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+      const ColumnDef& c = def.columns[i];
+      if (!c.info.auto_number) continue;
+      if (c.type == 0x04) p.values[i] = Value::Integer(static_cast<int64_t>(++autonumber));
+      if (c.type == 0x0F) p.values[i] = Value::Text(NewGuidText());
+    }
+  }
+  // The column rules.
+  for (size_t i = 0; i < def.columns.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    const Value& v = p.values[i];
+    if (v.is_null() && c.info.required && c.type != 0x01) {
+      return Status(Code::kNullNotAllowed, "The field '" + c.info.name +
+                                               "' cannot contain a Null value because the "
+                                               "Required property for this field is set to True. "
+                                               "Enter a value in this field.");
+    }
+    if (v.kind() == Value::Kind::kText && v.as_text().empty() &&
+        (c.type == 0x0A || c.type == 0x0C) && !c.info.allow_zero_length) {
+      return Status(Code::kZeroLengthNotAllowed,
+                    "Field '" + c.info.name + "' cannot be a zero-length string.");
+    }
+  }
+  // Keys, and the unique indexes' duplicates, before anything is written.
+  RowKeys keys, old_keys;
+  s = KeysOf(def, p.values, &keys);
+  if (!s.ok()) return s;
+  if (!p.adding) {
+    s = KeysOf(def, p.old_values, &old_keys);
+    if (!s.ok()) return s;
+  }
+  PageWriter w(st.db.get());
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    bool any_null = false;
+    for (const IndexColumnDef& ic : def.real_indexes[x].columns) {
+      any_null = any_null || p.values[ic.position].is_null();
+    }
+    if (PrimaryReal(def, x) && any_null) {
+      return Status(Code::kNullNotAllowed, "Index or primary key cannot contain a Null value.");
+    }
+    if (!UniqueReal(def, x) || any_null) continue;
+    if (!p.adding && old_keys.keys[x] == keys.keys[x]) continue;
+    IndexEditor ed(&w, def.page, def.real_indexes[x].root_page);
+    Result<bool> dup = ed.Contains(keys.keys[x]);
+    if (!dup.ok()) return dup.status();
+    if (*dup) return Duplicate(def, x);
+  }
+  // The row.
+  std::vector<uint8_t> bytes;
+  LongValueWriter lval(&w);
+  s = EncodeRow(def.columns, p.values, &lval, &bytes);
+  if (!s.ok()) return s;
+
+  uint32_t ptr = p.row_pointer;
+  if (p.adding) {
+    Result<uint32_t> placed = PlaceRow(st, &w, bytes);
+    if (!placed.ok()) return placed.status();
+    ptr = *placed;
+  } else {
+    // In place when the page takes it; otherwise the row moves and its slot
+    // points on to it, so index entries keep pointing at the slot.
+    std::vector<uint8_t> page;
+    const uint32_t pg = format::PointerPage(ptr);
+    s = w.Get(pg, &page);
+    if (!s.ok()) return s;
+    std::vector<Slot> slots;
+    if (!ReadSlots(page, &slots) || format::PointerSlot(ptr) >= slots.size()) {
+      return Corrupt("the changed row is missing");
+    }
+    Slot& slot = slots[format::PointerSlot(ptr)];
+    uint32_t target = 0;
+    if (slot.flags & format::kRowOverflow) {
+      if (slot.bytes.size() < 4) return Corrupt("bad moved row");
+      target = format::Load32(slot.bytes.data());
+    }
+    std::vector<uint8_t> laid = page;
+    std::vector<Slot> trial = slots;
+    trial[format::PointerSlot(ptr)].bytes = bytes;
+    trial[format::PointerSlot(ptr)].flags = 0;
+    if (WriteSlots(trial, &laid)) {
+      s = w.Put(pg, laid);
+      if (!s.ok()) return s;
+      if (target != 0) {
+        // The row came back home: the place it had moved to is freed.
+        std::vector<uint8_t> tp;
+        s = w.Get(format::PointerPage(target), &tp);
+        std::vector<Slot> ts;
+        if (s.ok() && ReadSlots(tp, &ts) && format::PointerSlot(target) < ts.size()) {
+          ts[format::PointerSlot(target)].bytes.clear();
+          ts[format::PointerSlot(target)].flags = format::kRowDeleted;
+          if (WriteSlots(ts, &tp)) s = w.Put(format::PointerPage(target), tp);
+        }
+        if (!s.ok()) return s;
+      }
+    } else {
+      Result<uint32_t> placed = PlaceRow(st, &w, bytes);
+      if (!placed.ok()) return placed.status();
+      s = w.Get(pg, &page);  // PlaceRow may have written this page
+      if (!s.ok()) return s;
+      if (!ReadSlots(page, &slots)) return Corrupt("data page");
+      // The moved row itself is flagged so that a scan passes it over and
+      // reaches it only through its home slot.
+      std::vector<uint8_t> np;
+      s = w.Get(format::PointerPage(*placed), &np);
+      if (!s.ok()) return s;
+      // Flagged deleted and moved: scans pass it over, its home slot leads
+      // to it, and its bytes are kept when the page is laid out again.
+      const uint32_t at = L4.data_row_offsets + 2 * format::PointerSlot(*placed);
+      format::Store16(&np[at], static_cast<uint16_t>(format::Load16(&np[at]) |
+                                                     format::kRowOverflow | format::kRowDeleted));
+      s = w.Put(format::PointerPage(*placed), np);
+      if (!s.ok()) return s;
+      Slot& home = slots[format::PointerSlot(ptr)];
+      home.bytes.assign(4, 0);
+      format::Store32(home.bytes.data(), *placed);
+      home.flags = format::kRowOverflow;
+      if (!WriteSlots(slots, &page)) return Corrupt("data page");
+      s = w.Put(pg, page);
+      if (!s.ok()) return s;
+    }
+  }
+
+  // Indexes.
+  std::vector<std::pair<size_t, uint32_t>> fields;
+  const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
+  Result<size_t> block = RealIndexBlockOffset(&w, def);
+  if (!block.ok()) return block.status();
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    RealIndexDef& ri = def.real_indexes[x];
+    const bool was = !p.adding && old_keys.listed[x];
+    if (!p.adding && old_keys.keys[x] == keys.keys[x] && was == keys.listed[x]) continue;
+    IndexEditor ed(&w, def.page, ri.root_page);
+    if (was) {
+      s = ed.Remove(old_keys.keys[x], rp);
+      if (!s.ok()) return s;
+    }
+    if (keys.listed[x]) {
+      s = ed.Insert(keys.keys[x], rp);
+      if (!s.ok()) return s;
+    }
+    if (!ed.new_pages().empty()) {
+      Result<std::vector<uint32_t>> had =
+          ReadUsageMap(*w.pager(), ri.used_pages, w.pager()->page_count());
+      if (!had.ok()) return had.status();
+      std::set<uint32_t> all(had->begin(), had->end());
+      all.insert(ed.new_pages().begin(), ed.new_pages().end());
+      s = w.RewriteMap(ri.used_pages, std::vector<uint32_t>(all.begin(), all.end()));
+      if (!s.ok()) return s;
+    }
+    if (ed.root() != ri.root_page) {
+      fields.emplace_back(*block + x * L4.real_index_size + L4.ri_root_page, ed.root());
+    }
+  }
+  // The definition last.
+  if (p.adding) {
+    fields.emplace_back(L4.tdef_row_count, def.row_count + 1);
+    fields.emplace_back(L4.tdef_autonumber, autonumber);
+    for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+      fields.emplace_back(L4.tdef_real_index_start + x * L4.real_index_entry_size + 4,
+                          def.row_count + 1);
+    }
+  }
+  if (!fields.empty()) {
+    s = PatchDefinition(&w, def, fields);
+    if (!s.ok()) return s;
+  }
+  st.pending.reset();
+  s = ReloadDefinition(st);
+  if (!s.ok()) return s;
+  if (!st.scan->at_end()) s = st.scan->Reload();
+  return s;
+}
+
+Status RecordSet::Delete() {
+  if (!state_) return Closed();
+  Status s = CheckWritable(*state_);
+  if (!s.ok()) return s;
+  RecordSetState& st = *state_;
+  if (st.scan->at_end()) return NoCurrent();
+  st.pending.reset();
+  s = ReloadDefinition(st);
+  if (!s.ok()) return s;
+  std::vector<Value> values;
+  s = ReadValues(st, &values);
+  if (!s.ok()) return s;
+  RowKeys keys;
+  s = KeysOf(st.def, values, &keys);
+  if (!s.ok()) return s;
+  const uint32_t ptr = st.scan->row_pointer();
+  const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
+  PageWriter w(st.db.get());
+  // Index entries first: an entry never points at a deleted row.
+  for (size_t x = 0; x < st.def.real_indexes.size(); ++x) {
+    if (!keys.listed[x]) continue;
+    IndexEditor ed(&w, st.def.page, st.def.real_indexes[x].root_page);
+    s = ed.Remove(keys.keys[x], rp);
+    if (!s.ok()) return s;
+  }
+  // The row: its slot flagged, its bytes (and a moved row's) freed.
+  std::vector<uint8_t> page;
+  s = w.Get(rp.page, &page);
+  if (!s.ok()) return s;
+  std::vector<Slot> slots;
+  if (!ReadSlots(page, &slots) || rp.row >= slots.size()) return Corrupt("the row is missing");
+  uint32_t moved = 0;
+  if ((slots[rp.row].flags & format::kRowOverflow) && slots[rp.row].bytes.size() >= 4) {
+    moved = format::Load32(slots[rp.row].bytes.data());
+  }
+  slots[rp.row].bytes.clear();
+  slots[rp.row].flags = format::kRowDeleted;
+  if (!WriteSlots(slots, &page)) return Corrupt("data page");
+  s = w.Put(rp.page, page);
+  if (!s.ok()) return s;
+  if (moved != 0) {
+    std::vector<uint8_t> mp;
+    s = w.Get(format::PointerPage(moved), &mp);
+    std::vector<Slot> ms;
+    if (s.ok() && ReadSlots(mp, &ms) && format::PointerSlot(moved) < ms.size()) {
+      ms[format::PointerSlot(moved)].bytes.clear();
+      ms[format::PointerSlot(moved)].flags = format::kRowDeleted;
+      if (WriteSlots(ms, &mp)) s = w.Put(format::PointerPage(moved), mp);
+    }
+    if (!s.ok()) return s;
+  }
+  std::vector<std::pair<size_t, uint32_t>> fields;
+  const uint32_t n = st.def.row_count > 0 ? st.def.row_count - 1 : 0;
+  fields.emplace_back(L4.tdef_row_count, n);
+  for (size_t x = 0; x < st.def.real_indexes.size(); ++x) {
+    fields.emplace_back(L4.tdef_real_index_start + x * L4.real_index_entry_size + 4, n);
+  }
+  s = PatchDefinition(&w, st.def, fields);
+  if (!s.ok()) return s;
+  if (n == 0) {
+    // The last row went: each index starts over as one empty leaf at its
+    // root, and its other pages go back to the file's free pages.
+    for (const RealIndexDef& ri : st.def.real_indexes) {
+      IndexPage empty;
+      empty.type = kIndexLeafPage;
+      empty.table_page = st.def.page;
+      std::vector<uint8_t> bytes;
+      s = EncodeIndexPage(empty, true, w.pager()->page_size(), &bytes);
+      if (s.ok()) s = w.Put(ri.root_page, bytes);
+      if (!s.ok()) return s;
+      Result<std::vector<uint32_t>> had =
+          ReadUsageMap(*w.pager(), ri.used_pages, w.pager()->page_count());
+      if (!had.ok()) return had.status();
+      s = w.RewriteMap(ri.used_pages, {ri.root_page});
+      for (uint32_t p : *had) {
+        if (s.ok() && p != ri.root_page) s = w.Release(p);
+      }
+      if (!s.ok()) return s;
+    }
+  }
+  return ReloadDefinition(st);
+}
+
+}  // namespace jet

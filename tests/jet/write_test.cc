@@ -1,0 +1,462 @@
+// Changing rows in place: AddNew/SetField/Update, Delete, Edit, the indexes
+// kept in step, and files cut short mid-change.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jet/create.h"
+#include "jet/data_page.h"
+#include "jet/database.h"
+#include "jet/index_key.h"
+#include "jet/index_node.h"
+#include "jet/internals.h"
+#include "jet/pager.h"
+#include "jet_fixtures.h"
+
+namespace jet {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int rc = pclose(p);
+  if (status != nullptr) *status = rc;
+  return out;
+}
+
+bool HaveMdbTools() {
+  static const bool have = std::system("command -v mdb-export > /dev/null 2>&1") == 0;
+  return have;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("write_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+ColumnSpec Column(const std::string& name, ColumnType type, int length = 0) {
+  ColumnSpec c;
+  c.name = name;
+  c.type = type;
+  c.length = length;
+  c.allow_zero_length = true;
+  return c;
+}
+
+// People: Id (AutoNumber, primary key), Name (Text 20, required, no
+// zero-length, indexed), Code (Text 10, unique), Age (Integer), Born
+// (Date/Time), Notes (Memo).
+TableSpec PeopleSpec() {
+  TableSpec t;
+  t.name = "People";
+  ColumnSpec id = Column("Id", ColumnType::kLong);
+  id.auto_number = true;
+  ColumnSpec name = Column("Name", ColumnType::kText, 20);
+  name.required = true;
+  name.allow_zero_length = false;
+  t.columns = {id,
+               name,
+               Column("Code", ColumnType::kText, 10),
+               Column("Age", ColumnType::kInt),
+               Column("Born", ColumnType::kDateTime),
+               Column("Notes", ColumnType::kMemo)};
+  t.indexes = {{"PrimaryKey", {{"Id", true}}, true, true, false},
+               {"ByName", {{"Name", true}, {"Age", false}}, false, false, false},
+               {"ByCode", {{"Code", true}}, false, true, true}};
+  return t;
+}
+
+// Every row of a table in stored order, each field as text.
+std::vector<std::vector<std::string>> ReadAll(Database& db, const std::string& table) {
+  std::vector<std::vector<std::string>> rows;
+  Result<RecordSet> rs = db.OpenTable(table);
+  EXPECT_TRUE(rs.ok()) << rs.status().ToString();
+  if (!rs.ok()) return rows;
+  for (; !rs->at_end(); rs->MoveNext()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < rs->field_count(); ++i) {
+      Result<Value> v = rs->Field(i);
+      EXPECT_TRUE(v.ok()) << v.status().ToString();
+      row.push_back(v.ok() ? (v->is_null() ? "<null>" : v->ToText()) : "<error>");
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Every index of the table, walked in key order, holds exactly the table's
+// rows in the order of their keys.
+void ExpectIndexesMatchRows(Database& db, const std::string& table) {
+  DatabaseState* st = Internals::state(db);
+  const CatalogEntry* entry = st->FindTable(table);
+  ASSERT_NE(entry, nullptr);
+  Result<TableDef> def = st->LoadTable(*entry);
+  ASSERT_TRUE(def.ok());
+  for (size_t x = 0; x < def->real_indexes.size(); ++x) {
+    const RealIndexDef& ri = def->real_indexes[x];
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> want;
+    TableScanner scan(st->pager.get(), &def.value());
+    Status s = scan.Start();
+    for (; s.ok() && !scan.at_end(); s = scan.Next()) {
+      std::vector<KeyColumn> cols;
+      std::vector<Value> vals;
+      bool all_null = true;
+      for (const IndexColumnDef& ic : ri.columns) {
+        const ColumnDef& c = def->columns[ic.position];
+        cols.push_back({c.type, ic.ascending});
+        Result<Value> v = DecodeValue(**scan.Row(), c, *st->pager, st->code_page);
+        ASSERT_TRUE(v.ok());
+        all_null = all_null && v->is_null();
+        vals.push_back(*v);
+      }
+      if (all_null && (ri.flags & 0x02)) continue;
+      Result<std::vector<uint8_t>> key = EncodeIndexKey(cols, vals, true);
+      ASSERT_TRUE(key.ok());
+      want.emplace_back(*key, scan.row_pointer());
+    }
+    ASSERT_TRUE(s.ok()) << s.ToString();
+    std::sort(want.begin(), want.end());
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> got;
+    s = WalkIndex(*st->pager, ri.root_page, [&](const IndexEntry& e) {
+      got.emplace_back(e.key, (e.row.page << 8) | e.row.row);
+      return true;
+    });
+    ASSERT_TRUE(s.ok()) << "index " << x << ": " << s.ToString();
+    EXPECT_EQ(got.size(), want.size()) << "index " << x;
+    EXPECT_TRUE(got == want) << "index " << x << " of " << table << " is out of step";
+  }
+}
+
+Status AddPerson(RecordSet& rs, const std::string& name, const Value& code, const Value& age,
+                 const Value& born = Value(), const Value& notes = Value()) {
+  Status s = rs.AddNew();
+  if (s.ok()) s = rs.SetField(1, Value::Text(name));
+  if (s.ok()) s = rs.SetField(2, code);
+  if (s.ok()) s = rs.SetField(3, age);
+  if (s.ok()) s = rs.SetField(4, born);
+  if (s.ok()) s = rs.SetField(5, notes);
+  if (s.ok()) return rs.Update();
+  rs.CancelUpdate();
+  return s;
+}
+
+class WriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("people.mdb");
+    ASSERT_TRUE(CreateDatabase(path_).ok());
+    ASSERT_TRUE(CreateTable(path_, PeopleSpec()).ok());
+  }
+  Database Open() {
+    Result<Database> db = Database::Open(path_);
+    EXPECT_TRUE(db.ok()) << db.status().ToString();
+    return std::move(db.value());
+  }
+  TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(WriteTest, AddedRowsReadBackConvertedWithAutoNumbers) {
+  {
+    Database db = Open();
+    RecordSet rs = std::move(db.OpenTable("People").value());
+    ASSERT_TRUE(AddPerson(rs, "Ana", Value::Text("A1"), Value::Text(" 42 "),
+                          Value::Text("2020-02-29 10:30"), Value::Text("short"))
+                    .ok());
+    ASSERT_TRUE(AddPerson(rs, "Budi", Value::Null(), Value::Number(7.5),
+                          Value::FromDateParts(1999, 1, 2), Value::Text(std::string(5000, 'm')))
+                    .ok());
+    ASSERT_TRUE(AddPerson(rs, "Citra", Value::Text("C3"), Value::Integer(30)).ok());
+    EXPECT_EQ(rs.row_count(), 3);
+  }
+  Database db = Open();
+  auto rows = ReadAll(db, "People");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"1", "Ana", "A1", "42", "2020-02-29 10:30:00", "short"}));
+  EXPECT_EQ(rows[1][0], "2");
+  EXPECT_EQ(rows[1][3], "8");  // 7.5 rounds to even
+  EXPECT_EQ(rows[1][5], std::string(5000, 'm'));
+  EXPECT_EQ(rows[2][0], "3");
+  ExpectIndexesMatchRows(db, "People");
+  if (HaveMdbTools()) {
+    const std::string out = Shell("mdb-export " + path_ + " People");
+    EXPECT_NE(out.find("\"Ana\",\"A1\",42"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(5000, 'm')), std::string::npos);
+    EXPECT_NE(out.find("3,\"Citra\""), std::string::npos) << out;
+  }
+}
+
+TEST_F(WriteTest, RefusedRowsWriteNothing) {
+  {
+    Database db = Open();
+    RecordSet rs = std::move(db.OpenTable("People").value());
+    ASSERT_TRUE(AddPerson(rs, "Ana", Value::Text("A1"), Value::Integer(1)).ok());
+  }
+  const auto before = jet_test::ReadBytes(path_);
+  Database db = Open();
+  RecordSet rs = std::move(db.OpenTable("People").value());
+  EXPECT_EQ(AddPerson(rs, std::string(21, 'x'), Value::Null(), Value::Null()).code(),
+            Code::kFieldTooSmall);
+  EXPECT_EQ(AddPerson(rs, "", Value::Null(), Value::Null()).code(), Code::kZeroLengthNotAllowed);
+  EXPECT_EQ(AddPerson(rs, "Budi", Value::Null(), Value::Text("many")).code(), Code::kTypeMismatch);
+  EXPECT_EQ(AddPerson(rs, "Budi", Value::Null(), Value::Integer(70000)).code(),
+            Code::kTypeMismatch);
+  EXPECT_EQ(AddPerson(rs, "Budi", Value::Text("A1"), Value::Null()).code(), Code::kDuplicateKey);
+  ASSERT_TRUE(rs.AddNew().ok());
+  EXPECT_EQ(rs.SetField(0, Value::Integer(5)).code(), Code::kCannotUpdateField);
+  EXPECT_EQ(rs.Update().code(), Code::kNullNotAllowed);  // Name is required
+  rs.CancelUpdate();
+  EXPECT_EQ(rs.Update().code(), Code::kUpdateWithoutEdit);
+  EXPECT_EQ(rs.row_count(), 1);
+  db.Close();
+  EXPECT_TRUE(jet_test::ReadBytes(path_) == before);
+}
+
+TEST_F(WriteTest, ThousandsOfRowsSplitEveryIndexInKeyOrder) {
+  std::mt19937 random(7);
+  {
+    Database db = Open();
+    RecordSet rs = std::move(db.OpenTable("People").value());
+    for (int i = 0; i < 4000; ++i) {
+      std::string name = "n";
+      for (int k = 0; k < 8; ++k) name.push_back(static_cast<char>('a' + random() % 26));
+      const Value code = i % 3 == 0 ? Value::Null() : Value::Text("c" + std::to_string(i));
+      Status s = AddPerson(rs, name, code, Value::Integer(static_cast<int>(random() % 100)));
+      ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
+    }
+  }
+  Database db = Open();
+  EXPECT_EQ(ReadAll(db, "People").size(), 4000u);
+  EXPECT_EQ(db.OpenTable("People")->row_count(), 4000);
+  ExpectIndexesMatchRows(db, "People");
+  if (HaveMdbTools()) {
+    const std::string out = Shell("mdb-export " + path_ + " People | wc -l");
+    EXPECT_EQ(std::stoi(out), 4001);
+  }
+}
+
+TEST_F(WriteTest, DeleteRemovesRowsAndEntriesAndScanGoesOn) {
+  Database db = Open();
+  {
+    RecordSet rs = std::move(db.OpenTable("People").value());
+    for (int i = 0; i < 600; ++i) {
+      ASSERT_TRUE(AddPerson(rs, "p" + std::to_string(i), Value::Text("k" + std::to_string(i)),
+                            Value::Integer(i % 50))
+                      .ok());
+    }
+  }
+  RecordSet rs = std::move(db.OpenTable("People").value());
+  int seen = 0;
+  while (!rs.at_end()) {
+    const int64_t id = rs.Field(0)->as_integer();
+    if (id % 2 == 0) {
+      ASSERT_TRUE(rs.Delete().ok());
+    }
+    ++seen;
+    rs.MoveNext();
+  }
+  EXPECT_EQ(seen, 600);
+  EXPECT_EQ(rs.row_count(), 300);
+  auto rows = ReadAll(db, "People");
+  ASSERT_EQ(rows.size(), 300u);
+  for (const auto& r : rows) EXPECT_EQ(std::stoi(r[0]) % 2, 1);
+  ExpectIndexesMatchRows(db, "People");
+  // A deleted row's key may be used again; a kept row's may not.
+  EXPECT_TRUE(AddPerson(rs, "again", Value::Text("k1"), Value::Null()).ok());
+  EXPECT_EQ(AddPerson(rs, "again", Value::Text("k0"), Value::Null()).code(), Code::kDuplicateKey);
+  ExpectIndexesMatchRows(db, "People");
+}
+
+TEST_F(WriteTest, EmptiedAndRefilledTableKeepsItsSize) {
+  auto refill = [&]() {
+    Database db = Open();
+    RecordSet rs = std::move(db.OpenTable("People").value());
+    while (!rs.at_end()) {
+      ASSERT_TRUE(rs.Delete().ok());
+      rs.MoveNext();
+    }
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_TRUE(AddPerson(rs, "name" + std::to_string(i * 7919 % 2000),
+                            Value::Text("k" + std::to_string(i)), Value::Integer(i % 90))
+                      .ok());
+    }
+  };
+  refill();
+  const auto first = fs::file_size(path_);
+  for (int k = 0; k < 4; ++k) {
+    refill();
+    if (std::getenv("WRITE_TEST_DEBUG")) {
+      auto b = jet_test::ReadBytes(path_);
+      std::map<int, int> types;
+      for (size_t at = 0; at < b.size(); at += 4096) types[b[at]]++;
+      for (auto [t, n] : types) std::fprintf(stderr, "type %d: %d\n", t, n);
+    }
+  }
+  EXPECT_LE(fs::file_size(path_), first * 105 / 100);
+  Database db = Open();
+  EXPECT_EQ(ReadAll(db, "People").size(), 2000u);
+  ExpectIndexesMatchRows(db, "People");
+}
+
+TEST_F(WriteTest, EditInPlaceAndGrownRowsMove) {
+  Database db = Open();
+  RecordSet rs = std::move(db.OpenTable("People").value());
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(AddPerson(rs, "p" + std::to_string(i), Value::Text("k" + std::to_string(i)),
+                          Value::Integer(i), Value(), Value::Text(std::string(60, 'n')))
+                    .ok());
+  }
+  ASSERT_TRUE(rs.MoveFirst().ok());
+  // In place, with a changed key.
+  ASSERT_TRUE(rs.Edit().ok());
+  ASSERT_TRUE(rs.SetField(1, Value::Text("zz first")).ok());
+  ASSERT_TRUE(rs.Update().ok());
+  EXPECT_EQ(rs.Field(1)->as_text(), "zz first");
+  // Grown: every row gets a long name and a longer inline note, so rows move.
+  for (; !rs.at_end(); rs.MoveNext()) {
+    ASSERT_TRUE(rs.Edit().ok());
+    ASSERT_TRUE(rs.SetField(2, Value::Text("x" + rs.Field(0)->ToText())).ok());
+    ASSERT_TRUE(rs.SetField(1, Value::Text(std::string(20, 'q'))).ok());
+    ASSERT_TRUE(rs.SetField(5, Value::Text(std::string(64, 'w'))).ok());
+    ASSERT_TRUE(rs.Update().ok());
+  }
+  // A changed unique key that collides is refused.
+  ASSERT_TRUE(rs.MoveFirst().ok());
+  ASSERT_TRUE(rs.Edit().ok());
+  ASSERT_TRUE(rs.SetField(2, Value::Text("x2")).ok());
+  EXPECT_EQ(rs.Update().code(), Code::kDuplicateKey);
+  rs.CancelUpdate();
+  auto rows = ReadAll(db, "People");
+  ASSERT_EQ(rows.size(), 60u);
+  for (const auto& r : rows) {
+    EXPECT_EQ(r[1], std::string(20, 'q'));
+    EXPECT_EQ(r[2], "x" + r[0]);
+    EXPECT_EQ(r[5], std::string(64, 'w'));
+  }
+  ExpectIndexesMatchRows(db, "People");
+  db.Close();
+  if (HaveMdbTools()) {
+    const std::string out = Shell("mdb-export " + path_ + " People | grep -c qqqq");
+    EXPECT_EQ(std::stoi(out), 60);
+  }
+}
+
+// A change cut short after any page write leaves a file that opens and whose
+// tables all read, to our reader and to mdb-export.
+TEST_F(WriteTest, CutAfterAnyWriteLeavesReadableFile) {
+  const std::vector<uint8_t> start = jet_test::ReadBytes(path_);
+  TempDir out;
+  for (uint64_t cut = 0; cut < 400; cut += 3) {
+    Result<Database> db = Internals::OpenBytes(start, "mem");
+    ASSERT_TRUE(db.ok());
+    DatabaseState* st = Internals::state(*db);
+    MemoryPageFile mem(start, 4096);
+    st->pager = std::make_unique<Pager>(std::make_unique<CuttingPageFile>(&mem, cut), true);
+    RecordSet rs = std::move(db->OpenTable("People").value());
+    bool cut_seen = false;
+    for (int i = 0; i < 300 && !cut_seen; ++i) {
+      Status s = AddPerson(rs, "p" + std::to_string(i * 37 % 300),
+                           Value::Text("k" + std::to_string(i)), Value::Integer(i), Value(),
+                           Value::Text(std::string(i % 7 == 0 ? 3000 : 10, 'm')));
+      cut_seen = !s.ok();
+      if (!cut_seen && i % 5 == 0) {
+        ASSERT_TRUE(rs.MoveFirst().ok());
+        cut_seen = !rs.Delete().ok();
+      }
+    }
+    db->Close();
+    Result<Database> again = Internals::OpenBytes(mem.bytes(), "mem");
+    ASSERT_TRUE(again.ok()) << "cut " << cut << ": " << again.status().ToString();
+    Result<RecordSet> rs2 = again->OpenTable("People");
+    ASSERT_TRUE(rs2.ok()) << "cut " << cut;
+    for (; !rs2->at_end(); rs2->MoveNext()) {
+      for (int f = 0; f < rs2->field_count(); ++f) {
+        ASSERT_TRUE(rs2->Field(f).ok()) << "cut " << cut;
+      }
+    }
+    if (HaveMdbTools() && cut % 30 == 0) {
+      const std::string file = out.File("cut.mdb");
+      std::FILE* f = std::fopen(file.c_str(), "wb");
+      std::fwrite(mem.bytes().data(), 1, mem.bytes().size(), f);
+      std::fclose(f);
+      int status = 0;
+      Shell("mdb-export " + file + " People > /dev/null 2>&1", &status);
+      EXPECT_EQ(status, 0) << "cut " << cut;
+    }
+    if (!cut_seen) break;  // the whole run fit under the cut
+  }
+}
+
+// Copies of Access-made files take new rows; every index stays in step.
+TEST(WriteAccessFilesTest, RowsAddedToAccessTablesReadBack) {
+  if (!jet_test::HaveFixtures()) GTEST_SKIP() << "fixtures absent";
+  TempDir dir;
+  int tables_written = 0;
+  for (const std::string& src : jet_test::FixtureFiles({"access/jet4"}, {".mdb"})) {
+    const std::string path = dir.File(fs::path(src).filename().string());
+    fs::copy_file(src, path);
+    Result<Database> db = Database::Open(path);
+    if (!db.ok()) continue;
+    for (const std::string& table : db->TableNames()) {
+      Result<RecordSet> rs = db->OpenTable(table);
+      if (!rs.ok() || rs->at_end()) continue;
+      // Copy the first row back in (AutoNumbers renumbered); unique indexes
+      // then refuse it, which must leave the table as it was.
+      std::vector<Value> first;
+      for (int i = 0; i < rs->field_count(); ++i) first.push_back(*rs->Field(i));
+      const auto before = ReadAll(*db, table);
+      ASSERT_TRUE(rs->AddNew().ok());
+      for (int i = 0; i < rs->field_count(); ++i) {
+        if (!rs->columns()[i].auto_number) rs->SetField(i, first[i]);
+      }
+      Status s = rs->Update();
+      const auto after = ReadAll(*db, table);
+      if (s.ok()) {
+        EXPECT_EQ(after.size(), before.size() + 1) << src << " " << table;
+        ++tables_written;
+      } else {
+        rs->CancelUpdate();
+        EXPECT_EQ(after, before) << src << " " << table << ": " << s.ToString();
+      }
+      ExpectIndexesMatchRows(*db, table);
+    }
+    db->Close();
+    if (HaveMdbTools()) {
+      int status = 0;
+      Shell("for t in $(mdb-tables -1 " + path + "); do mdb-export " + path +
+                " \"$t\" > /dev/null || exit 1; done",
+            &status);
+      EXPECT_EQ(status, 0) << src;
+    }
+  }
+  EXPECT_GT(tables_written, 0);
+}
+
+}  // namespace
+}  // namespace jet
