@@ -8,13 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <cstdio>
 
 #include "jet/database.h"
 

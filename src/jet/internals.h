@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "jet/data_page.h"
 #include "jet/database.h"
 #include "jet/format.h"
+#include "jet/index_node.h"
 #include "jet/pager.h"
 #include "jet/table_def.h"
 
@@ -44,6 +46,9 @@ struct DatabaseState {
   uint16_t sort_order = 0;
   std::unique_ptr<Pager> pager;
   std::vector<CatalogEntry> catalog;
+  // Index pages decoded by the writer, by page number; a page written
+  // through the writer is replaced or dropped here.
+  std::unordered_map<uint32_t, IndexPage> index_nodes;
 
   const format::Layout& layout() const { return format::Layout::For(jet4); }
   // The catalog entry of user or system table name (case-insensitive).

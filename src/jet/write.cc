@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -221,14 +222,34 @@ std::string NewGuidText() {
 // Reads and writes pages of one database for one change.
 class PageWriter {
  public:
-  explicit PageWriter(DatabaseState* db) : pager_(db->pager.get()) {}
+  explicit PageWriter(DatabaseState* db) : db_(db), pager_(db->pager.get()) {}
 
   Status Get(uint32_t page, std::vector<uint8_t>* out) {
-    out->resize(pager_->page_size());
-    return pager_->ReadInto(page, out->data());
+    const uint8_t* d = nullptr;
+    Status s = pager_->Read(page, &d);
+    if (!s.ok()) return s;
+    out->assign(d, d + pager_->page_size());
+    return Status::Ok();
   }
   Status Put(uint32_t page, const std::vector<uint8_t>& bytes) {
+    db_->index_nodes.erase(page);
     return pager_->Write(page, bytes.data());
+  }
+  // The decoded index page (cached across changes).
+  Result<const IndexPage*> Node(uint32_t page) {
+    auto it = db_->index_nodes.find(page);
+    if (it != db_->index_nodes.end()) return &it->second;
+    const uint8_t* d = nullptr;
+    Status s = pager_->Read(page, &d);
+    if (!s.ok()) return s;
+    Result<IndexPage> node = DecodeIndexPage(d, pager_->page_size(), true);
+    if (!node.ok()) return node.status();
+    if (db_->index_nodes.size() > 8192) db_->index_nodes.clear();
+    return &(db_->index_nodes[page] = std::move(node.value()));
+  }
+  void Remember(uint32_t page, const IndexPage& node) {
+    if (db_->index_nodes.size() > 8192) db_->index_nodes.clear();
+    db_->index_nodes[page] = node;
   }
 
   // A page for new contents: one the free-page map on page 1 marks as free
@@ -355,6 +376,7 @@ class PageWriter {
   Pager* pager() { return pager_; }
 
  private:
+  DatabaseState* db_;
   Pager* pager_;
   uint32_t appended_ = 0;
 };
@@ -528,14 +550,11 @@ class IndexEditor {
     path->clear();
     uint32_t page = root_;
     for (int depth = 0; depth < 32; ++depth) {
-      std::vector<uint8_t> bytes;
-      Status s = w_->Get(page, &bytes);
-      if (!s.ok()) return s;
-      Result<IndexPage> node = DecodeIndexPage(bytes.data(), w_->pager()->page_size(), true);
+      Result<const IndexPage*> node = w_->Node(page);
       if (!node.ok()) return node.status();
       PathStep step;
       step.page = page;
-      step.node = std::move(node.value());
+      step.node = **node;
       if (step.node.leaf()) {
         path->push_back(std::move(step));
         return Status::Ok();
@@ -558,13 +577,20 @@ class IndexEditor {
 
   // Whether an entry with key exists (any row).
   Result<bool> Contains(const std::vector<uint8_t>& key) {
-    bool found = false;
-    Status s = WalkIndexFrom(*w_->pager(), root_, key, [&](const IndexEntry& e) {
-      found = e.key == key;
-      return false;
-    });
+    std::vector<PathStep> path;
+    Status s = Descend(key, RowPointer{}, &path);
     if (!s.ok()) return s;
-    return found;
+    const IndexPage* leaf = &path.back().node;
+    for (int hops = 0; hops < 1 << 20; ++hops) {
+      for (const IndexEntry& e : leaf->entries) {
+        if (CompareEntry(e, key, RowPointer{}) >= 0) return e.key == key;
+      }
+      if (leaf->next_page == 0) return false;
+      Result<const IndexPage*> next = w_->Node(leaf->next_page);
+      if (!next.ok()) return next.status();
+      leaf = *next;
+    }
+    return Corrupt("index leaves loop");
   }
 
   Status Insert(const std::vector<uint8_t>& key, RowPointer row) {
@@ -612,7 +638,9 @@ class IndexEditor {
     Status s = EncodeIndexPage(node, true, w_->pager()->page_size(), &bytes);
     if (!s.ok()) return s;
     s = w_->Put(page, bytes);
-    if (s.ok()) w_->Written();
+    if (!s.ok()) return s;
+    w_->Written();
+    w_->Remember(page, node);
     return s;
   }
 
@@ -1097,8 +1125,7 @@ Status RecordSet::Update() {
   // Indexes.
   std::vector<std::pair<size_t, uint32_t>> fields;
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
-  Result<size_t> block = RealIndexBlockOffset(&w, def);
-  if (!block.ok()) return block.status();
+  std::optional<size_t> block;
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     RealIndexDef& ri = def.real_indexes[x];
     const bool was = !p.adding && old_keys.listed[x];
@@ -1122,6 +1149,11 @@ Status RecordSet::Update() {
       if (!s.ok()) return s;
     }
     if (ed.root() != ri.root_page) {
+      if (!block) {
+        Result<size_t> b = RealIndexBlockOffset(&w, def);
+        if (!b.ok()) return b.status();
+        block = *b;
+      }
       fields.emplace_back(*block + x * L4.real_index_size + L4.ri_root_page, ed.root());
     }
   }
