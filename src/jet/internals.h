@@ -49,6 +49,9 @@ struct DatabaseState {
   // Index pages decoded by the writer, by page number; a page written
   // through the writer is replaced or dropped here.
   std::unordered_map<uint32_t, IndexPage> index_nodes;
+  // Changes written to each table (by definition page), so that record sets
+  // reread a definition only when another one changed the table.
+  std::unordered_map<uint32_t, uint64_t> table_versions;
 
   const format::Layout& layout() const { return format::Layout::For(jet4); }
   // The catalog entry of user or system table name (case-insensitive).
@@ -130,7 +133,9 @@ struct RecordSetState {
   std::vector<ColumnInfo> columns;
   std::unique_ptr<TableScanner> scan;
   std::unique_ptr<PendingRow> pending;
-  size_t insert_hint = 0;  // where among the table's pages the last row went
+  size_t insert_hint = 0;
+  uint64_t def_version =
+      0;  // the table's version def was read at  // where among the table's pages the last row went
   bool ok() const { return db != nullptr && db->open; }
 };
 

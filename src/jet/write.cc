@@ -35,6 +35,7 @@ namespace jet {
 namespace {
 
 const format::Layout& L4 = format::Layout::For(true);
+constexpr size_t kUnknownHint = ~size_t{0};
 // Page 1 holds the map of the file's free pages.
 constexpr uint32_t kFreePageMapPage = 1;
 
@@ -255,7 +256,7 @@ class PageWriter {
   // A page for new contents: one the free-page map on page 1 marks as free
   // (taken off it), else one past the file's end. The page's contents are
   // the caller's to write.
-  Result<uint32_t> Allocate() {
+  Result<uint32_t> Allocate(uint32_t at_least = 0) {
     std::vector<uint8_t> map;
     Status s = Get(kFreePageMapPage, &map);
     if (!s.ok()) return s;
@@ -272,7 +273,7 @@ class PageWriter {
         for (int bit = 0; bit < 8; ++bit) {
           if (!(map[i] & (1u << bit))) continue;
           const uint64_t page = first + (i - start - format::kUsageMapInlineBits) * 8ull + bit;
-          if (page <= format::kCatalogPage || page >= limit) continue;
+          if (page <= format::kCatalogPage || page >= limit || page < at_least) continue;
           map[i] = static_cast<uint8_t>(map[i] & ~(1u << bit));
           s = Put(kFreePageMapPage, map);
           if (!s.ok()) return s;
@@ -856,11 +857,40 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
   const uint32_t limit = w->pager()->page_count();
   Result<std::vector<uint32_t>> owned = ReadUsageMap(*w->pager(), def.used_pages, limit);
   if (!owned.ok()) return owned.status();
-  // The last pages first (where rows were added last), then the others.
+  // Rows go after the last row there is, so that the stored order is the
+  // order rows were added in: on the last page holding rows, then on the
+  // pages after it (emptied ones start over), then on a new page past them.
   std::vector<uint8_t> page;
   const std::vector<uint32_t>& pages = *owned;
-  for (size_t n = 0; n < pages.size(); ++n) {
-    const uint32_t p = pages[(st.insert_hint + n) % pages.size()];
+  auto has_rows = [&](uint32_t p, bool* rows) -> Status {
+    const uint8_t* d = nullptr;
+    Status s = w->pager()->Read(p, &d);
+    if (!s.ok()) return s;
+    *rows = false;
+    if (d[0] != format::kPageData || format::Load32(d + L4.data_tdef_page) != def.page) {
+      return Status::Ok();
+    }
+    const uint16_t n = DataPageRowCount(d, L4);
+    for (uint16_t k = 0; k < n && !*rows; ++k) {
+      const uint16_t f = format::Load16(d + L4.data_row_offsets + 2 * k);
+      *rows = !(f & format::kRowDeleted) || (f & format::kRowOverflow);
+    }
+    return Status::Ok();
+  };
+  if (st.insert_hint == kUnknownHint || st.insert_hint >= pages.size()) {
+    st.insert_hint = 0;
+    for (size_t k = pages.size(); k-- > 0;) {
+      bool rows = false;
+      Status s = has_rows(pages[k], &rows);
+      if (!s.ok()) return s;
+      if (rows) {
+        st.insert_hint = k;
+        break;
+      }
+    }
+  }
+  for (size_t n = st.insert_hint; n < pages.size(); ++n) {
+    const uint32_t p = pages[n];
     Status s = w->Get(p, &page);
     if (!s.ok()) return s;
     if (page[0] != format::kPageData || format::Load32(&page[L4.data_tdef_page]) != def.page) {
@@ -868,8 +898,8 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
     }
     int slot = AppendRowToDataPage(&page, row);
     if (slot < 0) {
-      // Room or slots freed by deleted rows: the page laid out again, a
-      // deleted slot taken; a page of deleted rows alone starts over empty.
+      // Room freed by deleted rows counts once the page is laid out again;
+      // a page of deleted rows alone starts over empty.
       std::vector<Slot> slots;
       if (!ReadSlots(page, &slots)) continue;
       bool any_live = false;
@@ -879,12 +909,6 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
       }
       if (!any_live) slots.clear();
       size_t free_slot = slots.size();
-      for (size_t k = 0; k < slots.size(); ++k) {
-        if (slots[k].flags == format::kRowDeleted) {
-          free_slot = k;
-          break;
-        }
-      }
       if (free_slot == slots.size()) slots.emplace_back();
       slots[free_slot].bytes = row;
       slots[free_slot].flags = 0;
@@ -893,10 +917,11 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
     }
     s = w->Put(p, page);
     if (!s.ok()) return s;
-    st.insert_hint = (st.insert_hint + n) % pages.size();
+    st.insert_hint = n;
     return (p << 8) | static_cast<uint32_t>(slot);
   }
-  Result<uint32_t> np = w->Allocate();
+  const uint32_t past = pages.empty() ? 0 : pages.back() + 1;
+  Result<uint32_t> np = w->Allocate(past);
   if (!np.ok()) return np.status();
   DataPageBuilder b(w->pager()->page_size(), def.page);
   const uint8_t slot = b.AddRow(row);
@@ -921,13 +946,27 @@ Status Duplicate(const TableDef& def, size_t x) {
                     IndexNameOf(def, x) + ")");
 }
 
-// Rereads the definition after a write (counts, roots).
+// Rereads the definition when the table was changed through another record
+// set (or a change of this one failed part way).
 Status ReloadDefinition(RecordSetState& st) {
+  const uint64_t version = st.db->table_versions[st.def.page];
+  if (version == st.def_version) return Status::Ok();
   Result<TableDef> def = st.db->LoadTable(*st.entry);
   if (!def.ok()) return def.status();
   st.def = std::move(def.value());
+  st.def_version = version;
+  st.insert_hint = kUnknownHint;
   return Status::Ok();
 }
+
+// Called before a change writes its first page: until it ends well, every
+// record set of the table rereads the definition.
+void BeginChange(RecordSetState& st) {
+  ++st.db->table_versions[st.def.page];
+  st.def_version = ~0ull;
+}
+// Called when the change is written: st.def holds what the file holds.
+void EndChange(RecordSetState& st) { st.def_version = st.db->table_versions[st.def.page]; }
 
 }  // namespace
 
@@ -1048,6 +1087,7 @@ Status RecordSet::Update() {
     if (*dup) return Duplicate(def, x);
   }
   // The row.
+  BeginChange(st);
   std::vector<uint8_t> bytes;
   LongValueWriter lval(&w);
   s = EncodeRow(def.columns, p.values, &lval, &bytes);
@@ -1126,6 +1166,7 @@ Status RecordSet::Update() {
   std::vector<std::pair<size_t, uint32_t>> fields;
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
   std::optional<size_t> block;
+  std::vector<uint32_t> new_roots(def.real_indexes.size(), 0);
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     RealIndexDef& ri = def.real_indexes[x];
     const bool was = !p.adding && old_keys.listed[x];
@@ -1155,6 +1196,7 @@ Status RecordSet::Update() {
         block = *b;
       }
       fields.emplace_back(*block + x * L4.real_index_size + L4.ri_root_page, ed.root());
+      new_roots[x] = ed.root();
     }
   }
   // The definition last.
@@ -1171,8 +1213,14 @@ Status RecordSet::Update() {
     if (!s.ok()) return s;
   }
   st.pending.reset();
-  s = ReloadDefinition(st);
-  if (!s.ok()) return s;
+  for (size_t x = 0; x < new_roots.size(); ++x) {
+    if (new_roots[x] != 0) def.real_indexes[x].root_page = new_roots[x];
+  }
+  if (p.adding) {
+    def.row_count += 1;
+    def.autonumber = autonumber;
+  }
+  EndChange(st);
   if (!st.scan->at_end()) s = st.scan->Reload();
   return s;
 }
@@ -1195,6 +1243,7 @@ Status RecordSet::Delete() {
   const uint32_t ptr = st.scan->row_pointer();
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
   PageWriter w(st.db.get());
+  BeginChange(st);
   // Index entries first: an entry never points at a deleted row.
   for (size_t x = 0; x < st.def.real_indexes.size(); ++x) {
     if (!keys.listed[x]) continue;
@@ -1257,7 +1306,10 @@ Status RecordSet::Delete() {
       if (!s.ok()) return s;
     }
   }
-  return ReloadDefinition(st);
+  st.def.row_count = n;
+  if (n == 0) st.insert_hint = 0;
+  EndChange(st);
+  return Status::Ok();
 }
 
 }  // namespace jet

@@ -320,7 +320,10 @@ TEST_F(WriteTest, EmptiedAndRefilledTableKeepsItsSize) {
   }
   EXPECT_LE(fs::file_size(path_), first * 105 / 100);
   Database db = Open();
-  EXPECT_EQ(ReadAll(db, "People").size(), 2000u);
+  auto rows = ReadAll(db, "People");
+  ASSERT_EQ(rows.size(), 2000u);
+  // Stored order is the order the rows were added in.
+  for (int i = 0; i < 2000; ++i) EXPECT_EQ(rows[i][2], "k" + std::to_string(i)) << i;
   ExpectIndexesMatchRows(db, "People");
 }
 
