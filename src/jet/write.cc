@@ -220,6 +220,30 @@ std::string NewGuidText() {
 
 // ---- Pages ----
 
+// The slots of a data page: each slot's bytes and flags.
+struct Slot {
+  std::vector<uint8_t> bytes;
+  uint16_t flags = 0;
+};
+
+bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
+  const uint16_t n = DataPageRowCount(page.data(), L4);
+  slots->clear();
+  for (uint16_t i = 0; i < n; ++i) {
+    uint32_t start = 0, end = 0;
+    uint16_t flags = 0;
+    if (!LocateRow(page.data(), L4, i, &start, &end, &flags)) return false;
+    Slot s;
+    s.flags = flags & (format::kRowDeleted | format::kRowOverflow);
+    if (!(flags & format::kRowDeleted) || (flags & format::kRowOverflow))
+      s.bytes.assign(page.begin() + start, page.begin() + end);
+    slots->push_back(std::move(s));
+  }
+  return true;
+}
+
+bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page);
+
 // Reads and writes pages of one database for one change.
 class PageWriter {
  public:
@@ -316,8 +340,26 @@ class PageWriter {
     }
     const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
     if (page < first) return Status::Ok();
-    const uint64_t byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
-    if (byte >= end) return Status::Ok();
+    uint64_t byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
+    if (byte >= end) {
+      // The bitmap grows (in 32-byte steps, as Access sizes it) to reach the
+      // page; the pages past the file's end it comes to cover are free.
+      std::vector<Slot> slots;
+      if (!ReadSlots(map, &slots) || slots.empty()) return Status::Ok();
+      std::vector<uint8_t>& row = slots[0].bytes;
+      const uint64_t need = (page - first) / 8ull + 1;
+      const uint64_t bytes = (need + 31) / 32 * 32;
+      const uint64_t old = row.size() - format::kUsageMapInlineBits;
+      if (bytes > 3800) return Status::Ok();  // past what page 1 holds: the page stays unused
+      row.resize(format::kUsageMapInlineBits + bytes, 0);
+      const uint32_t limit = pager_->page_count() + appended_;
+      for (uint64_t k = old * 8; k < bytes * 8; ++k) {
+        if (first + k >= limit) row[format::kUsageMapInlineBits + k / 8] |= 1u << (k % 8);
+      }
+      if (!WriteSlots(slots, &map)) return Status::Ok();
+      if (!LocateRow(map.data(), L4, 0, &start, &end, &flags)) return Status::Ok();
+      byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
+    }
     map[byte] = static_cast<uint8_t>(map[byte] | (1u << ((page - first) % 8)));
     return Put(kFreePageMapPage, map);
   }
@@ -415,28 +457,6 @@ class LongValueWriter : public LongValueSink {
   uint32_t page_ = 0;
   std::vector<uint8_t> bytes_;
 };
-
-// The slots of a data page: each slot's bytes and flags.
-struct Slot {
-  std::vector<uint8_t> bytes;
-  uint16_t flags = 0;
-};
-
-bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
-  const uint16_t n = DataPageRowCount(page.data(), L4);
-  slots->clear();
-  for (uint16_t i = 0; i < n; ++i) {
-    uint32_t start = 0, end = 0;
-    uint16_t flags = 0;
-    if (!LocateRow(page.data(), L4, i, &start, &end, &flags)) return false;
-    Slot s;
-    s.flags = flags & (format::kRowDeleted | format::kRowOverflow);
-    if (!(flags & format::kRowDeleted) || (flags & format::kRowOverflow))
-      s.bytes.assign(page.begin() + start, page.begin() + end);
-    slots->push_back(std::move(s));
-  }
-  return true;
-}
 
 // Lays the slots out again from the page's end (deleted slots take no
 // bytes). False when they do not fit.
