@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shared.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
 #include "jet/database.h"
@@ -31,13 +32,9 @@ namespace review_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path SharedDir() {
-  if (const char* env = std::getenv("NUVADRI_SHARED"); env != nullptr && *env != '\0') {
-    return env;
-  }
-  return NUVADRI_SHARED_DIR;
-}
-inline fs::path VillageDir() { return SharedDir() / "fixtures" / "village"; }
+using nuvadri_test::HaveMdbTools;
+using nuvadri_test::SharedDir;
+using nuvadri_test::VillageDir;
 inline bool HaveVillage() { return fs::exists(VillageDir() / "Penduduk.mdb"); }
 
 // True once the engine opens and reads an Access file.
@@ -84,13 +81,7 @@ inline Table Export(const fs::path& file, const std::string& table) {
   std::string command = "mdb-export -H -Q -e -b strip -0 '\x02' -d '\x1f' '" + file.string() +
                         "' '" + table + "' 2>/dev/null";
   Table rows;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return rows;
-  std::string all;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) all.append(buf, n);
-  pclose(pipe);
+  std::string all = nuvadri_test::CommandOutput(command);
   size_t start = 0;
   while (start < all.size()) {
     size_t end = all.find('\n', start);
@@ -114,8 +105,6 @@ inline Table Export(const fs::path& file, const std::string& table) {
   }
   return rows;
 }
-
-inline bool HaveMdbTools() { return std::system("mdb-export --version >/dev/null 2>&1") == 0; }
 
 // The village folder in a temporary program folder, entered as the current
 // directory, with a scripted desk for the review program.

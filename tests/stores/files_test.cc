@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/shared.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -62,8 +64,7 @@ TEST_F(CaseInsensitiveLookup, ExactSpellingWinsWhenBothExist) {
 // The sample village spells its files its own way ("settatik.mdb",
 // "Kanterul.dll"); every literal the programs use must reach them.
 TEST(VillageFolderLookup, EveryLiteralReachesTheSampleVillagesFile) {
-  const char* env = std::getenv("NUVADRI_SHARED");
-  fs::path village = fs::path(env != nullptr ? env : NUVADRI_SHARED_DIR) / "fixtures" / "village";
+  fs::path village = nuvadri_test::VillageDir();
   if (!fs::is_directory(village)) GTEST_SKIP() << "no sample village at " << village;
   for (std::string_view literal : {kPenduduk, kPendpid, kSettatikLower, kSettatik, kSettingLower,
                                    kSetting, kSarokim, kKanterulTest, kKanterul}) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shared.h"
 #include "desk/temp_folder.h"
 #include "jet/database.h"
 
@@ -25,14 +26,8 @@ namespace updater_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path SharedDir() {
-  if (const char* env = std::getenv("NUVADRI_SHARED"); env != nullptr && *env != '\0') {
-    return env;
-  }
-  return NUVADRI_SHARED_DIR;
-}
-
-inline fs::path VillageDir() { return SharedDir() / "fixtures" / "village"; }
+using nuvadri_test::SharedDir;
+using nuvadri_test::VillageDir;
 
 inline bool HaveVillage() { return fs::exists(VillageDir() / "Sarokim.dll"); }
 
@@ -85,17 +80,7 @@ using Row = std::vector<Cell>;
 inline std::vector<Row> ExportTable(const fs::path& file, const std::string& table,
                                     bool* ok = nullptr) {
   std::string command = "mdb-export -H '" + file.string() + "' '" + table + "' 2>/dev/null";
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe != nullptr) {
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    int rc = pclose(pipe);
-    if (ok != nullptr) *ok = rc == 0;
-  } else if (ok != nullptr) {
-    *ok = false;
-  }
+  std::string out = nuvadri_test::CommandOutput(command, ok);
   // CSV: quoted text (quotes doubled inside), unquoted numbers, empty for Null.
   std::vector<Row> rows;
   Row row;
