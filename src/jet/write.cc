@@ -1232,7 +1232,6 @@ Status RecordSet::Update() {
     s = PatchDefinition(&w, def, fields);
     if (!s.ok()) return s;
   }
-  st.pending.reset();
   for (size_t x = 0; x < new_roots.size(); ++x) {
     if (new_roots[x] != 0) def.real_indexes[x].root_page = new_roots[x];
   }
@@ -1240,6 +1239,7 @@ Status RecordSet::Update() {
     def.row_count += 1;
     def.autonumber = autonumber;
   }
+  st.pending.reset();  // p refers into it: dropped only once done with
   EndChange(st);
   if (!st.scan->at_end()) s = st.scan->Reload();
   return s;
