@@ -468,26 +468,6 @@ Result<uint32_t> WriteIndexTree(FileImage* image, uint32_t tdef_page, const Keye
   return root;
 }
 
-// A new random Replication ID (version 4), as "{...}".
-std::string NewGuidText() {
-  static std::mt19937_64 random{std::random_device{}()};
-  uint8_t b[16];
-  for (int i = 0; i < 16; i += 8) {
-    const uint64_t r = random();
-    std::memcpy(b + i, &r, 8);
-  }
-  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
-  static const char* kHex = "0123456789ABCDEF";
-  std::string s = "{";
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
-    s.push_back(kHex[b[i] >> 4]);
-    s.push_back(kHex[b[i] & 15]);
-  }
-  return s + "}";
-}
-
 // Checks a row against the columns' rules and fills AutoNumber values.
 Status CheckRow(const TableBlueprint& bp, std::vector<Value>* values, uint32_t* autonumber) {
   const TableDef& def = bp.def;

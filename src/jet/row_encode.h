@@ -254,6 +254,10 @@ void EncodeReferenceUsageMap(const std::vector<uint32_t>& pages, uint32_t page_s
   }
 }
 
+// A new random Replication ID (version 4) as "{XXXXXXXX-XXXX-...}", for
+// Replication ID AutoNumbers.
+std::string NewGuidText();
+
 }  // namespace jet
 
 #endif  // NUVADRI_JET_ROW_ENCODE_H_
