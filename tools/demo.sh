@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Builds the programs and starts the review program in a fresh folder.
+# Builds the programs, writes a fresh sample village into demo/village (its
+# newcomers arrive in the current month, so there is always something to
+# review), lays the update (Tovalek.exe, Morunda.dll, Sarokim.dll) and the
+# demo's Pelindra.exe stand-in into it, and starts the review program there.
+# The hidden backup of the mover database goes below demo/drive_c, which
+# stands for drive C: while the demo runs. NUVADRI_BUILD names another build
+# folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-demo=demo/village
-rm -rf "$demo"
-mkdir -p "$demo"
-cmake --install build --prefix "$demo" >/dev/null
+build=${NUVADRI_BUILD:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target Tovalek Morunda Pelindra make_village sarokim jet-dump
+demo=$PWD/demo/village
+drive_c=$PWD/demo/drive_c
+rm -rf "$demo" "$drive_c"
+"$build/apps/make_village" "$demo" --drive-c "$drive_c"
+cmake --install "$build" --prefix "$demo" >/dev/null
+cmake --install "$build" --prefix "$demo" --component demo >/dev/null
+export NUVADRI_DRIVE_C=$drive_c
 cd "$demo"
 exec ./Tovalek.exe
