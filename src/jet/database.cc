@@ -498,12 +498,19 @@ Result<RecordSet> Database::OpenTable(std::string_view name) {
   return RecordSet(std::move(rs));
 }
 
-void Database::Close() {
-  if (state_ == nullptr) return;
+Status Database::Flush() {
+  if (!is_open()) return Closed();
+  return state_->Flush();
+}
+
+Status Database::Close() {
+  if (state_ == nullptr) return Status::Ok();
+  Status s = state_->open ? state_->Flush() : Status::Ok();
   state_->open = false;
   state_->pager.reset();
   state_->catalog.clear();
   state_.reset();
+  return s;
 }
 bool Database::is_open() const { return state_ != nullptr && state_->open; }
 bool Database::is_jet4() const { return state_ != nullptr && state_->jet4; }

@@ -72,8 +72,15 @@ class Database {
   // end when the table is empty). The name is matched without regard to case.
   Result<RecordSet> OpenTable(std::string_view name);
 
-  // Ends every record set of this database. Safe to call twice.
-  void Close();
+  // Writes changes the engine still holds to the file. Changes are held
+  // while rows of one table are added (or deleted) in a run, and written at
+  // the latest when the run turns to another table or kind of change, when
+  // many pages are held, and on Flush or Close.
+  Status Flush();
+
+  // Writes held changes, then ends every record set of this database. Safe
+  // to call twice. Fails when the held changes could not be written.
+  Status Close();
   bool is_open() const;
 
   bool is_jet4() const;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "jet/data_page.h"
@@ -52,6 +53,16 @@ struct DatabaseState {
   // Changes written to each table (by definition page), so that record sets
   // reread a definition only when another one changed the table.
   std::unordered_map<uint32_t, uint64_t> table_versions;
+  // The changes held in the pager's dirty pages form one batch: changes of
+  // one kind (kBatchGrow: rows added or changed; kBatchShrink: rows deleted)
+  // to one table. Pages allocated in the batch are fresh: nothing on disk
+  // points to them yet, so they are written first.
+  int batch_kind = 0;
+  uint32_t batch_table = 0;
+  std::unordered_set<uint32_t> fresh_pages;
+  // Writes the batch to the file in an order that keeps it readable if the
+  // process stops between any two page writes (see write.cc).
+  Status Flush();
 
   const format::Layout& layout() const { return format::Layout::For(jet4); }
   // The catalog entry of user or system table name (case-insensitive).
@@ -133,9 +144,10 @@ struct RecordSetState {
   std::vector<ColumnInfo> columns;
   std::unique_ptr<TableScanner> scan;
   std::unique_ptr<PendingRow> pending;
-  size_t insert_hint = 0;
-  uint64_t def_version =
-      0;  // the table's version def was read at  // where among the table's pages the last row went
+  size_t insert_hint = 0;            // where among the table's pages the last row went
+  uint64_t def_version = 0;          // the table's version def was read at
+  std::vector<uint32_t> data_pages;  // the table's pages, once read for adding
+  bool data_pages_known = false;
   bool ok() const { return db != nullptr && db->open; }
 };
 

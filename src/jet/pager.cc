@@ -58,13 +58,12 @@ Status FilePageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
 
 Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
   if (read_only_) return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
-  if (page_no > page_count_) return PageMissing(page_no);
   ahead_pages_ = 0;
   ssize_t put = ::pwrite(fd_, buf, page_size_, static_cast<off_t>(page_no) * page_size_);
   if (put != static_cast<ssize_t>(page_size_)) {
     return Status(Code::kIoError, "Disk or network error.");
   }
-  if (page_no == page_count_) ++page_count_;
+  if (page_no >= page_count_) page_count_ = page_no + 1;
   return Status::Ok();
 }
 
@@ -89,8 +88,7 @@ Status MemoryPageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
 }
 
 Status MemoryPageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
-  if (page_no > page_count()) return PageMissing(page_no);
-  if (page_no == page_count()) bytes_.resize(bytes_.size() + page_size_);
+  if (page_no >= page_count()) bytes_.resize((static_cast<size_t>(page_no) + 1) * page_size_);
   std::memcpy(bytes_.data() + static_cast<size_t>(page_no) * page_size_, buf, page_size_);
   return Status::Ok();
 }
@@ -110,9 +108,19 @@ Status CuttingPageFile::Sync() {
 Pager::Pager(std::unique_ptr<PageFile> file, bool jet4, size_t capacity)
     : file_(std::move(file)), jet4_(jet4), capacity_(capacity < 1 ? 1 : capacity) {}
 
+Status Pager::Encode(Entry& e) {
+  if (!e.unencoded) return Status::Ok();
+  if (!encoder_) return Status(Code::kCorrupt, "The database is damaged: a page was never made.");
+  Status s = encoder_(e.page_no, e.bytes.data());
+  if (s.ok()) e.unencoded = false;
+  return s;
+}
+
 Status Pager::ReadInto(uint32_t page_no, uint8_t* buf) {
   auto it = map_.find(page_no);
   if (it != map_.end()) {
+    Status s = Encode(*it->second);
+    if (!s.ok()) return s;
     std::memcpy(buf, it->second->bytes.data(), it->second->bytes.size());
     return Status::Ok();
   }
@@ -121,30 +129,35 @@ Status Pager::ReadInto(uint32_t page_no, uint8_t* buf) {
 
 Status Pager::Write(uint32_t page_no, const uint8_t* data) {
   Status s = file_->WritePage(page_no, data);
+  auto it = map_.find(page_no);
   if (!s.ok()) {
     // What the file holds now is not known: forget the cached copy.
-    auto it = map_.find(page_no);
     if (it != map_.end()) {
-      lru_.erase(it->second);
+      (it->second->dirty ? dirty_ : lru_).erase(it->second);
       map_.erase(it);
     }
     return s;
   }
-  auto it = map_.find(page_no);
   if (it != map_.end()) std::memcpy(it->second->bytes.data(), data, it->second->bytes.size());
   return Status::Ok();
 }
 
-Status Pager::Read(uint32_t page_no, const uint8_t** data) {
+void Pager::Trim() {
+  while (lru_.size() > capacity_) {
+    map_.erase(lru_.back().page_no);
+    lru_.pop_back();
+  }
+}
+
+Result<Pager::List::iterator> Pager::Find(uint32_t page_no, bool load) {
   auto it = map_.find(page_no);
   if (it != map_.end()) {
-    lru_.splice(lru_.begin(), lru_, it->second);
-    *data = it->second->bytes.data();
-    return Status::Ok();
+    if (!it->second->dirty) lru_.splice(lru_.begin(), lru_, it->second);
+    return it->second;
   }
   std::vector<uint8_t> bytes;
-  if (map_.size() >= capacity_) {
-    // Reuse the least recently used page's buffer.
+  if (lru_.size() >= capacity_) {
+    // Reuse the least recently used clean page's buffer.
     Entry& last = lru_.back();
     map_.erase(last.page_no);
     bytes = std::move(last.bytes);
@@ -152,11 +165,97 @@ Status Pager::Read(uint32_t page_no, const uint8_t** data) {
   } else {
     bytes.resize(file_->page_size());
   }
-  Status s = file_->ReadPage(page_no, bytes.data());
-  if (!s.ok()) return s;
+  if (load && page_no < file_->page_count()) {
+    Status s = file_->ReadPage(page_no, bytes.data());
+    if (!s.ok()) return s;
+  } else if (load && page_no >= page_count()) {
+    return Status(Code::kCorrupt, "The database is damaged: page " + std::to_string(page_no) +
+                                      " lies beyond the end of the file.");
+  } else {
+    std::fill(bytes.begin(), bytes.end(), 0);
+  }
   lru_.push_front(Entry{page_no, std::move(bytes)});
   map_[page_no] = lru_.begin();
-  *data = lru_.front().bytes.data();
+  return lru_.begin();
+}
+
+void Pager::MakeDirty(List::iterator it, uint8_t role) {
+  if (it->dirty) return;
+  it->dirty = true;
+  it->role = role;
+  dirty_.splice(dirty_.end(), lru_, it);
+  if (it->page_no >= staged_end_) staged_end_ = it->page_no + 1;
+}
+
+Result<uint8_t*> Pager::Modify(uint32_t page_no, uint8_t role) {
+  Result<List::iterator> it = Find(page_no, page_no < file_->page_count());
+  if (!it.ok()) return it.status();
+  Status s = Encode(**it);
+  if (!s.ok()) return s;
+  MakeDirty(*it, role);
+  return (*it)->bytes.data();
+}
+
+Status Pager::Stage(uint32_t page_no, const uint8_t* data, uint8_t role) {
+  Result<List::iterator> it = Find(page_no, false);
+  if (!it.ok()) return it.status();
+  std::memcpy((*it)->bytes.data(), data, (*it)->bytes.size());
+  (*it)->unencoded = false;
+  MakeDirty(*it, role);
+  return Status::Ok();
+}
+
+void Pager::StageUnencoded(uint32_t page_no, uint8_t role) {
+  Result<List::iterator> it = Find(page_no, false);
+  if (!it.ok()) return;  // Find without loading cannot fail
+  (*it)->unencoded = true;
+  MakeDirty(*it, role);
+}
+
+Status Pager::Flush(const Ranker& rank) {
+  if (dirty_.empty()) return Status::Ok();
+  const uint32_t end = file_->page_count();
+  std::vector<std::pair<int64_t, Entry*>> order;
+  order.reserve(dirty_.size());
+  for (Entry& e : dirty_) {
+    Status s = Encode(e);
+    if (!s.ok()) {
+      Discard();
+      return s;
+    }
+    const int64_t r = e.page_no >= end ? -1 : rank(e.role);
+    order.emplace_back((r << 32) | e.page_no, &e);
+  }
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [key, e] : order) {
+    Status s = file_->WritePage(e->page_no, e->bytes.data());
+    if (!s.ok()) {
+      Discard();
+      return s;
+    }
+  }
+  for (Entry& e : dirty_) e.dirty = false;
+  lru_.splice(lru_.begin(), dirty_);
+  staged_end_ = 0;
+  Trim();
+  return Status::Ok();
+}
+
+void Pager::Discard() {
+  for (const Entry& e : dirty_) map_.erase(e.page_no);
+  dirty_.clear();
+  lru_.clear();
+  map_.clear();
+  staged_end_ = 0;
+}
+
+Status Pager::Read(uint32_t page_no, const uint8_t** data) {
+  Result<List::iterator> it = Find(page_no, true);
+  if (!it.ok()) return it.status();
+  Status s = Encode(**it);
+  if (!s.ok()) return s;
+  *data = (*it)->bytes.data();
   return Status::Ok();
 }
 

@@ -9,7 +9,9 @@
 #ifndef NUVADRI_JET_PAGER_H_
 #define NUVADRI_JET_PAGER_H_
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -27,8 +29,8 @@ class PageFile {
   // Reads page page_no into buf (page_size() bytes). A page past the end of
   // the file, or a short read, gives kCorrupt.
   virtual Status ReadPage(uint32_t page_no, uint8_t* buf) = 0;
-  // Writes page_size() bytes from buf as page page_no; page_no may be
-  // page_count() to append.
+  // Writes page_size() bytes from buf as page page_no; a page_no at or past
+  // page_count() makes the file longer (pages skipped over read as zeros).
   virtual Status WritePage(uint32_t page_no, const uint8_t* buf) = 0;
   virtual Status Sync() = 0;
   virtual uint32_t page_count() const = 0;
@@ -111,11 +113,22 @@ class CuttingPageFile : public PageFile {
 };
 
 // A PageSource over a PageFile with a least-recently-used cache of at most
-// capacity pages. A page handed out by Read stays valid until capacity more
-// distinct pages have been read (at least until the next Read, as PageSource
-// promises).
+// capacity clean pages. A page handed out by Read stays valid until capacity
+// more distinct pages have been read (at least until the next Read, as
+// PageSource promises).
+//
+// Writes go behind: a changed page is held in the cache, marked dirty, and
+// reaches the file only when Flush writes every dirty page in the order the
+// caller ranks them. Dirty pages are never evicted. A dirty page may be held
+// as "unencoded": its bytes are made by the encoder the caller sets, when the
+// page is next read or flushed.
 class Pager : public PageSource {
  public:
+  using Encoder = std::function<Status(uint32_t page_no, uint8_t* bytes)>;
+  // The place of a dirty page in the flush order, from the role it was given
+  // (pages past the file's end always go first, in ascending order).
+  using Ranker = std::function<int(uint8_t role)>;
+
   // REQUIRES: capacity >= 1
   Pager(std::unique_ptr<PageFile> file, bool jet4, size_t capacity = 256);
   Pager(const Pager&) = delete;
@@ -131,10 +144,30 @@ class Pager : public PageSource {
   Status ReadInto(uint32_t page_no, uint8_t* buf);
 
   // Writes page page_no (page_count() to append) through to the file and
-  // keeps a cached copy current.
+  // keeps a cached copy current. REQUIRES: the page is not dirty.
   Status Write(uint32_t page_no, const uint8_t* data);
 
-  uint32_t page_count() const { return file_->page_count(); }
+  // The cached bytes of page_no to change in place; the page becomes dirty
+  // with role (a page already dirty keeps its first role). page_no may be a
+  // page past the end (its bytes then start zeroed).
+  Result<uint8_t*> Modify(uint32_t page_no, uint8_t role);
+  // Replaces page_no's bytes; the page becomes dirty as for Modify.
+  Status Stage(uint32_t page_no, const uint8_t* data, uint8_t role);
+  // Marks page_no dirty with bytes the encoder makes later.
+  void StageUnencoded(uint32_t page_no, uint8_t role);
+  void set_encoder(Encoder encoder) { encoder_ = std::move(encoder); }
+  bool has_encoder() const { return static_cast<bool>(encoder_); }
+
+  // Writes every dirty page: past-the-end pages ascending, then by rank and
+  // page number. On a failed write every dirty page and cached copy is
+  // dropped (what the file holds is then unknown) and the error returned.
+  Status Flush(const Ranker& rank);
+  // Drops every dirty page unwritten, and the cache.
+  void Discard();
+  size_t dirty_pages() const { return dirty_.size(); }
+
+  // Pages in the file, counting dirty pages past its end.
+  uint32_t page_count() const { return std::max(file_->page_count(), staged_end_); }
   PageFile& file() { return *file_; }
   size_t cached_pages() const { return map_.size(); }
 
@@ -142,12 +175,25 @@ class Pager : public PageSource {
   struct Entry {
     uint32_t page_no;
     std::vector<uint8_t> bytes;
+    bool dirty = false;
+    bool unencoded = false;
+    uint8_t role = 0;
   };
+  using List = std::list<Entry>;
+  // The entry of page_no, loaded (or zeroed past the end) when missing.
+  Result<List::iterator> Find(uint32_t page_no, bool load);
+  void MakeDirty(List::iterator it, uint8_t role);
+  Status Encode(Entry& e);
+  void Trim();
+
   std::unique_ptr<PageFile> file_;
   bool jet4_;
   size_t capacity_;
-  std::list<Entry> lru_;  // most recent first
-  std::unordered_map<uint32_t, std::list<Entry>::iterator> map_;
+  List lru_;    // clean pages, most recent first
+  List dirty_;  // dirty pages
+  std::unordered_map<uint32_t, List::iterator> map_;
+  uint32_t staged_end_ = 0;
+  Encoder encoder_;
 };
 
 }  // namespace jet

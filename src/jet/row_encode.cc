@@ -482,8 +482,10 @@ std::vector<uint8_t> DataPageBuilder::Build() const {
 }
 
 int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
-  auto& pg = *page;
-  const uint32_t page_size = static_cast<uint32_t>(pg.size());
+  return AppendRowToDataPage(page->data(), static_cast<uint32_t>(page->size()), row);
+}
+
+int AppendRowToDataPage(uint8_t* pg, uint32_t page_size, const std::vector<uint8_t>& row) {
   if (page_size < L.data_row_offsets || pg[0] != format::kPageData) return -1;
   const uint16_t free = format::Load16(&pg[L.data_free_space]);
   const uint16_t n = format::Load16(&pg[L.data_row_count]);

@@ -114,6 +114,7 @@ class DataPageBuilder {
 // updates the row count and free space. The new slot, or -1 when the page has
 // no room (or already 255 rows).
 int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row);
+int AppendRowToDataPage(uint8_t* page, uint32_t page_size, const std::vector<uint8_t>& row);
 
 // "LVAL" as the owner of long-value pages.
 inline constexpr uint32_t kLongValueOwner = 0x4C41564C;

@@ -225,7 +225,21 @@ bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
 
 bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page);
 
-// Reads and writes pages of one database for one change.
+// What a changed page is to the change, which fixes when it is written in
+// the batch (see Ranks below).
+enum Role : uint8_t {
+  kRoleFresh,    // allocated in this batch: nothing on disk points to it
+  kRoleFreeMap,  // the map of free pages
+  kRoleData,     // rows
+  kRoleMap,      // usage maps
+  kRoleIndex,    // index pages
+  kRoleDef,      // table definition continuation pages
+  kRoleDefHead,  // a table definition's first page (row count)
+};
+
+// Reads and changes pages of one database for one change. Changed pages are
+// held in the pager until the batch is flushed; decoded index pages are held
+// in DatabaseState::index_nodes and encoded when written or read.
 class PageWriter {
  public:
   explicit PageWriter(DatabaseState* db) : db_(db), pager_(db->pager.get()) {}
@@ -237,12 +251,21 @@ class PageWriter {
     out->assign(d, d + pager_->page_size());
     return Status::Ok();
   }
-  Status Put(uint32_t page, const std::vector<uint8_t>& bytes) {
-    db_->index_nodes.erase(page);
-    return pager_->Write(page, bytes.data());
+  uint8_t RoleOf(uint32_t page, Role role) const {
+    return db_->fresh_pages.count(page) ? kRoleFresh : role;
   }
-  // The decoded index page (cached across changes).
-  Result<const IndexPage*> Node(uint32_t page) {
+  Status Put(uint32_t page, const std::vector<uint8_t>& bytes, Role role) {
+    db_->index_nodes.erase(page);
+    return pager_->Stage(page, bytes.data(), RoleOf(page, role));
+  }
+  // The page's bytes to change in place (not an index page).
+  Result<uint8_t*> Modify(uint32_t page, Role role) {
+    db_->index_nodes.erase(page);
+    return pager_->Modify(page, RoleOf(page, role));
+  }
+  // The decoded index page, to read or change (changes are marked by Touch).
+  // Stays valid while the change lasts.
+  Result<IndexPage*> Node(uint32_t page) {
     auto it = db_->index_nodes.find(page);
     if (it != db_->index_nodes.end()) return &it->second;
     const uint8_t* d = nullptr;
@@ -250,66 +273,32 @@ class PageWriter {
     if (!s.ok()) return s;
     Result<IndexPage> node = DecodeIndexPage(d, pager_->page_size(), true);
     if (!node.ok()) return node.status();
-    if (db_->index_nodes.size() > 8192) db_->index_nodes.clear();
     return &(db_->index_nodes[page] = std::move(node.value()));
   }
-  void Remember(uint32_t page, const IndexPage& node) {
-    if (db_->index_nodes.size() > 8192) db_->index_nodes.clear();
-    db_->index_nodes[page] = node;
+  // A new index page on page (just allocated).
+  IndexPage* NewNode(uint32_t page) {
+    IndexPage* node = &(db_->index_nodes[page] = IndexPage());
+    Touch(page);
+    return node;
   }
+  // Marks a changed index page for writing.
+  void Touch(uint32_t page) { pager_->StageUnencoded(page, RoleOf(page, kRoleIndex)); }
 
   // A page for new contents: one the free-page map on page 1 marks as free
   // (taken off it), else one past the file's end. The page's contents are
   // the caller's to write.
   Result<uint32_t> Allocate(uint32_t at_least = 0) {
-    std::vector<uint8_t> map;
-    Status s = Get(kFreePageMapPage, &map);
-    if (!s.ok()) return s;
-    uint32_t start = 0, end = 0;
-    uint16_t flags = 0;
-    const bool have_map =
-        map[0] == format::kPageData && LocateRow(map.data(), L4, 0, &start, &end, &flags) &&
-        end - start > format::kUsageMapInlineBits && map[start] == format::kUsageMapInline;
-    const uint32_t limit = pager_->page_count() + appended_;
-    if (have_map) {
-      const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
-      for (uint32_t i = start + format::kUsageMapInlineBits; i < end; ++i) {
-        if (map[i] == 0) continue;
-        for (int bit = 0; bit < 8; ++bit) {
-          if (!(map[i] & (1u << bit))) continue;
-          const uint64_t page = first + (i - start - format::kUsageMapInlineBits) * 8ull + bit;
-          if (page <= format::kCatalogPage || page >= limit || page < at_least) continue;
-          map[i] = static_cast<uint8_t>(map[i] & ~(1u << bit));
-          s = Put(kFreePageMapPage, map);
-          if (!s.ok()) return s;
-          return static_cast<uint32_t>(page);
-        }
-      }
+    Result<uint32_t> page = Take(at_least);
+    if (page.ok()) {
+      db_->fresh_pages.insert(*page);
+      db_->index_nodes.erase(*page);
     }
-    // A page past the end: the map marks those free too; it is taken off
-    // the map before it is used.
-    const uint32_t page = limit;
-    if (have_map) {
-      const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
-      if (page >= first) {
-        const uint64_t byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
-        const uint8_t bit = static_cast<uint8_t>(1u << ((page - first) % 8));
-        if (byte < end && (map[byte] & bit)) {
-          map[byte] = static_cast<uint8_t>(map[byte] & ~bit);
-          s = Put(kFreePageMapPage, map);
-          if (!s.ok()) return s;
-        }
-      }
-    }
-    ++appended_;
     return page;
   }
-  // Pages handed out past the file's end must be written in order; the
-  // caller writes each before asking for the next, so none is pending.
-  void Written() { appended_ = 0; }
 
   // Marks page as free in the map on page 1 (when the map reaches it).
   Status Release(uint32_t page) {
+    db_->index_nodes.erase(page);
     std::vector<uint8_t> map;
     Status s = Get(kFreePageMapPage, &map);
     if (!s.ok()) return s;
@@ -342,8 +331,12 @@ class PageWriter {
       byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
     }
     map[byte] = static_cast<uint8_t>(map[byte] | (1u << ((page - first) % 8)));
-    return Put(kFreePageMapPage, map);
+    return Put(kFreePageMapPage, map, kRoleFreeMap);
   }
+
+  // Pages handed out past the file's end are staged in order; the caller
+  // stages each before asking for the next, so none is pending.
+  void Written() { appended_ = 0; }
 
   // Rewrites the usage-map row at ptr to mark pages, in the space the row
   // has (an inline map that cannot reach them becomes a map of map pages).
@@ -387,19 +380,62 @@ class PageWriter {
       }
       // Map pages first: the row names them.
       for (UsageMapPage& mp : map_pages) {
-        s = Put(mp.page, mp.bytes);
+        s = Put(mp.page, mp.bytes, kRoleMap);
         if (!s.ok()) return s;
         Written();
       }
     }
     row.resize(size, 0);
     std::memcpy(&bytes[start], row.data(), row.size());
-    return Put(p, bytes);
+    return Put(p, bytes, kRoleMap);
   }
 
   Pager* pager() { return pager_; }
 
  private:
+  Result<uint32_t> Take(uint32_t at_least) {
+    Result<uint8_t*> m = pager_->Modify(kFreePageMapPage, kRoleFreeMap);
+    if (!m.ok()) return m.status();
+    uint8_t* map = *m;
+    uint32_t start = 0, end = 0;
+    uint16_t flags = 0;
+    const bool have_map =
+        map[0] == format::kPageData && LocateRow(map, L4, 0, &start, &end, &flags) &&
+        end - start > format::kUsageMapInlineBits && map[start] == format::kUsageMapInline;
+    const uint32_t limit = pager_->page_count() + appended_;
+    if (have_map) {
+      const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
+      // Bytes wholly below at_least are passed over.
+      uint32_t i = start + format::kUsageMapInlineBits;
+      if (at_least > first) {
+        i = std::max<uint64_t>(i, start + format::kUsageMapInlineBits + (at_least - first) / 8ull);
+      }
+      for (; i < end; ++i) {
+        if (map[i] == 0) continue;
+        for (int bit = 0; bit < 8; ++bit) {
+          if (!(map[i] & (1u << bit))) continue;
+          const uint64_t page = first + (i - start - format::kUsageMapInlineBits) * 8ull + bit;
+          if (page <= format::kCatalogPage || page >= limit || page < at_least) continue;
+          map[i] = static_cast<uint8_t>(map[i] & ~(1u << bit));
+          return static_cast<uint32_t>(page);
+        }
+      }
+    }
+    // A page past the end: the map marks those free too; it is taken off
+    // the map before it is used.
+    const uint32_t page = limit;
+    if (have_map) {
+      const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
+      if (page >= first) {
+        const uint64_t byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
+        const uint8_t bit = static_cast<uint8_t>(1u << ((page - first) % 8));
+        if (byte < end && (map[byte] & bit)) map[byte] = static_cast<uint8_t>(map[byte] & ~bit);
+      }
+    }
+    ++appended_;
+    return page;
+  }
+
   DatabaseState* db_;
   Pager* pager_;
   uint32_t appended_ = 0;
@@ -413,7 +449,7 @@ class LongValueWriter : public LongValueSink {
     if (page_ != 0) {
       const int slot = AppendRowToDataPage(&bytes_, row);
       if (slot >= 0) {
-        Status s = w_->Put(page_, bytes_);
+        Status s = w_->Put(page_, bytes_, kRoleData);
         if (!s.ok()) return s;
         return (page_ << 8) | static_cast<uint32_t>(slot);
       }
@@ -424,7 +460,7 @@ class LongValueWriter : public LongValueSink {
     const uint8_t slot = b.AddRow(row);
     bytes_ = b.Build();
     page_ = *p;
-    Status s = w_->Put(page_, bytes_);
+    Status s = w_->Put(page_, bytes_, kRoleData);
     if (!s.ok()) return s;
     w_->Written();
     return (page_ << 8) | slot;
@@ -466,11 +502,10 @@ bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
 
 // Writes 32-bit fields of a table definition, wherever in its chain of pages
 // they fall (offsets counted as in one stream with the first page's header).
+// The continuation pages are written before the first page (row count).
 Status PatchDefinition(PageWriter* w, const TableDef& def,
                        const std::vector<std::pair<size_t, uint32_t>>& fields) {
   const uint32_t ps = w->pager()->page_size();
-  std::vector<std::vector<uint8_t>> pages(def.def_pages.size());
-  std::vector<bool> dirty(def.def_pages.size(), false);
   for (const auto& [offset, value] : fields) {
     uint8_t b[4];
     format::Store32(b, value);
@@ -482,20 +517,11 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
         i = 1 + at / (ps - L4.tdef_continuation);
         at = L4.tdef_continuation + at % (ps - L4.tdef_continuation);
       }
-      if (i >= pages.size()) return Corrupt("table definition chain");
-      if (pages[i].empty()) {
-        Status s = w->Get(def.def_pages[i], &pages[i]);
-        if (!s.ok()) return s;
-      }
-      pages[i][at] = b[k];
-      dirty[i] = true;
+      if (i >= def.def_pages.size()) return Corrupt("table definition chain");
+      Result<uint8_t*> page = w->Modify(def.def_pages[i], i == 0 ? kRoleDefHead : kRoleDef);
+      if (!page.ok()) return page.status();
+      (*page)[at] = b[k];
     }
-  }
-  // The continuation pages first, the first page (row count) last.
-  for (size_t i = pages.size(); i-- > 0;) {
-    if (!dirty[i]) continue;
-    Status s = w->Put(def.def_pages[i], pages[i]);
-    if (!s.ok()) return s;
   }
   return Status::Ok();
 }
@@ -536,9 +562,17 @@ int CompareEntry(const IndexEntry& a, const std::vector<uint8_t>& key, RowPointe
 
 struct PathStep {
   uint32_t page = 0;
-  IndexPage node;
+  IndexPage* node = nullptr;
   size_t child = 0;  // index into entries, or entries.size() for the tail
 };
+
+// The first entry of node not before (key, row).
+size_t LowerBound(const IndexPage& node, const std::vector<uint8_t>& key, RowPointer row) {
+  auto it =
+      std::partition_point(node.entries.begin(), node.entries.end(),
+                           [&](const IndexEntry& e) { return CompareEntry(e, key, row) < 0; });
+  return static_cast<size_t>(it - node.entries.begin());
+}
 
 class IndexEditor {
  public:
@@ -552,25 +586,24 @@ class IndexEditor {
     path->clear();
     uint32_t page = root_;
     for (int depth = 0; depth < 32; ++depth) {
-      Result<const IndexPage*> node = w_->Node(page);
+      Result<IndexPage*> node = w_->Node(page);
       if (!node.ok()) return node.status();
       PathStep step;
       step.page = page;
-      step.node = **node;
-      if (step.node.leaf()) {
-        path->push_back(std::move(step));
+      step.node = *node;
+      if (step.node->leaf()) {
+        path->push_back(step);
         return Status::Ok();
       }
-      size_t i = 0;
-      while (i < step.node.entries.size() && CompareEntry(step.node.entries[i], key, row) < 0) ++i;
+      const IndexPage& n = *step.node;
+      const size_t i = LowerBound(n, key, row);
       step.child = i;
-      uint32_t next =
-          i < step.node.entries.size() ? step.node.entries[i].child : step.node.tail_page;
-      if (next == 0 && !step.node.entries.empty()) {
-        step.child = step.node.entries.size() - 1;
-        next = step.node.entries.back().child;
+      uint32_t next = i < n.entries.size() ? n.entries[i].child : n.tail_page;
+      if (next == 0 && !n.entries.empty()) {
+        step.child = n.entries.size() - 1;
+        next = n.entries.back().child;
       }
-      path->push_back(std::move(step));
+      path->push_back(step);
       if (next == 0) return Corrupt("index page without children");
       page = next;
     }
@@ -582,13 +615,12 @@ class IndexEditor {
     std::vector<PathStep> path;
     Status s = Descend(key, RowPointer{}, &path);
     if (!s.ok()) return s;
-    const IndexPage* leaf = &path.back().node;
+    const IndexPage* leaf = path.back().node;
     for (int hops = 0; hops < 1 << 20; ++hops) {
-      for (const IndexEntry& e : leaf->entries) {
-        if (CompareEntry(e, key, RowPointer{}) >= 0) return e.key == key;
-      }
+      const size_t i = LowerBound(*leaf, key, RowPointer{});
+      if (i < leaf->entries.size()) return leaf->entries[i].key == key;
       if (leaf->next_page == 0) return false;
-      Result<const IndexPage*> next = w_->Node(leaf->next_page);
+      Result<IndexPage*> next = w_->Node(leaf->next_page);
       if (!next.ok()) return next.status();
       leaf = *next;
     }
@@ -599,13 +631,12 @@ class IndexEditor {
     std::vector<PathStep> path;
     Status s = Descend(key, row, &path);
     if (!s.ok()) return s;
-    IndexPage& leaf = path.back().node;
-    size_t i = 0;
-    while (i < leaf.entries.size() && CompareEntry(leaf.entries[i], key, row) < 0) ++i;
+    IndexPage& leaf = *path.back().node;
+    const size_t i = LowerBound(leaf, key, row);
     IndexEntry e;
     e.key = key;
     e.row = row;
-    leaf.entries.insert(leaf.entries.begin() + i, e);
+    leaf.entries.insert(leaf.entries.begin() + static_cast<std::ptrdiff_t>(i), std::move(e));
     const bool new_last = i + 1 == leaf.entries.size();
     return Store(&path, path.size() - 1, new_last);
   }
@@ -614,14 +645,13 @@ class IndexEditor {
     std::vector<PathStep> path;
     Status s = Descend(key, row, &path);
     if (!s.ok()) return s;
-    IndexPage& leaf = path.back().node;
-    for (size_t i = 0; i < leaf.entries.size(); ++i) {
-      if (CompareEntry(leaf.entries[i], key, row) == 0) {
-        leaf.entries.erase(leaf.entries.begin() + i);
-        // The parents' entries keep the old last key: still a bound above
-        // every key of the child, which is all a search needs.
-        return Store(&path, path.size() - 1, false);
-      }
+    IndexPage& leaf = *path.back().node;
+    const size_t i = LowerBound(leaf, key, row);
+    if (i < leaf.entries.size() && CompareEntry(leaf.entries[i], key, row) == 0) {
+      leaf.entries.erase(leaf.entries.begin() + static_cast<std::ptrdiff_t>(i));
+      // The parents' entries keep the old last key: still a bound above
+      // every key of the child, which is all a search needs.
+      return Store(&path, path.size() - 1, false);
     }
     return Status::Ok();  // not there (an index that leaves the row out)
   }
@@ -630,33 +660,32 @@ class IndexEditor {
   const std::vector<uint32_t>& new_pages() const { return new_pages_; }
 
  private:
+  // Sets the page's prefix to what its entries share and tells whether they
+  // fit on one page. Entries are in key order, so what the first and the
+  // last share, all share.
   bool Fits(IndexPage* p) {
-    p->prefix = SharedPrefixSize(*p, true);
+    uint32_t prefix = 0;
+    if (p->entries.size() >= 2) {
+      const std::vector<uint8_t>& a = p->entries.front().key;
+      const std::vector<uint8_t>& b = p->entries.back().key;
+      const size_t n = std::min<size_t>({a.size(), b.size(), 0xffff});
+      while (prefix < n && a[prefix] == b[prefix]) ++prefix;
+    }
+    p->prefix = prefix;
     return EncodedEntriesSize(*p) <= IndexPageLayout::For(true).entry_space();
   }
 
-  Status WriteNode(uint32_t page, const IndexPage& node) {
-    std::vector<uint8_t> bytes;
-    Status s = EncodeIndexPage(node, true, w_->pager()->page_size(), &bytes);
-    if (!s.ok()) return s;
-    s = w_->Put(page, bytes);
-    if (!s.ok()) return s;
-    w_->Written();
-    w_->Remember(page, node);
-    return s;
-  }
-
-  // Writes path[level].node after a change; splits it when it overflows;
-  // carries a new last entry up to the parent entry naming it.
+  // Marks path[level].node changed; splits it when it overflows; carries a
+  // new last entry up to the parent entry naming it.
   Status Store(std::vector<PathStep>* path, size_t level, bool last_changed) {
     PathStep& step = (*path)[level];
-    IndexPage& node = step.node;
+    IndexPage& node = *step.node;
     if (Fits(&node)) {
-      Status s = WriteNode(step.page, node);
-      if (!s.ok() || !last_changed || level == 0 || node.entries.empty()) return s;
+      w_->Touch(step.page);
+      if (!last_changed || level == 0 || node.entries.empty()) return Status::Ok();
       PathStep& up = (*path)[level - 1];
-      if (up.child < up.node.entries.size()) {
-        IndexEntry& pe = up.node.entries[up.child];
+      if (up.child < up.node->entries.size()) {
+        IndexEntry& pe = up.node->entries[up.child];
         pe.key = node.entries.back().key;
         pe.row = node.entries.back().row;
         return Store(path, level - 1, false);
@@ -665,20 +694,24 @@ class IndexEditor {
     }
     // Split: the first half moves to a new page left of this one; this page
     // keeps the second half, so the parent's entry or tail for it stays.
-    const size_t half = node.entries.size() / 2;
-    IndexPage left = node;
-    left.entries.assign(node.entries.begin(), node.entries.begin() + half);
-    node.entries.erase(node.entries.begin(), node.entries.begin() + half);
-    if (!node.leaf()) {
-      // The left page's last child becomes its tail.
-      left.tail_page = left.entries.back().child;
-      left.entries.pop_back();
-      // That entry's key still bounds the left page; it is what the parent
-      // gets below.
-    }
     Result<uint32_t> lp = w_->Allocate();
     if (!lp.ok()) return lp.status();
     new_pages_.push_back(*lp);
+    IndexPage& left = *w_->NewNode(*lp);
+    w_->Written();
+    const auto half = static_cast<std::ptrdiff_t>(node.entries.size() / 2);
+    left.type = node.type;
+    left.table_page = node.table_page;
+    left.flags = node.flags;
+    left.entries.assign(std::make_move_iterator(node.entries.begin()),
+                        std::make_move_iterator(node.entries.begin() + half));
+    node.entries.erase(node.entries.begin(), node.entries.begin() + half);
+    if (!node.leaf()) {
+      // The left page's last child becomes its tail. That entry's key still
+      // bounds the left page; it is what the parent gets below.
+      left.tail_page = left.entries.back().child;
+      left.entries.pop_back();
+    }
     left.next_page = step.page;
     const uint32_t old_prev = node.prev_page;
     left.prev_page = old_prev;
@@ -686,20 +719,13 @@ class IndexEditor {
     if (!Fits(&left) || !Fits(&node)) {
       return Status(Code::kUnsupported, "An index key is too long for an index page.");
     }
-    Status s = WriteNode(*lp, left);
-    if (!s.ok()) return s;
     if (old_prev != 0) {
-      std::vector<uint8_t> bytes;
-      s = w_->Get(old_prev, &bytes);
-      if (!s.ok()) return s;
-      Result<IndexPage> prev = DecodeIndexPage(bytes.data(), w_->pager()->page_size(), true);
+      Result<IndexPage*> prev = w_->Node(old_prev);
       if (!prev.ok()) return prev.status();
-      prev->next_page = *lp;
-      s = WriteNode(old_prev, *prev);
-      if (!s.ok()) return s;
+      (*prev)->next_page = *lp;
+      w_->Touch(old_prev);
     }
-    s = WriteNode(step.page, node);
-    if (!s.ok()) return s;
+    w_->Touch(step.page);
     return AddChild(path, level, *lp, left, last_changed);
   }
 
@@ -715,7 +741,8 @@ class IndexEditor {
       Result<uint32_t> rp = w_->Allocate();
       if (!rp.ok()) return rp.status();
       new_pages_.push_back(*rp);
-      IndexPage root;
+      IndexPage& root = *w_->NewNode(*rp);
+      w_->Written();
       root.type = kIndexIntermediatePage;
       root.table_page = table_page_;
       root.flags = 1;
@@ -723,19 +750,18 @@ class IndexEditor {
       root.tail_page = step.page;
       if (!Fits(&root))
         return Status(Code::kUnsupported, "An index key is too long for an index page.");
-      Status s = WriteNode(*rp, root);
-      if (!s.ok()) return s;
       root_ = *rp;
       return Status::Ok();
     }
     PathStep& up = (*path)[level - 1];
-    const bool was_entry = up.child < up.node.entries.size();
+    const bool was_entry = up.child < up.node->entries.size();
     if (was_entry && last_changed) {
-      const IndexEntry& now_last = step.node.entries.back();
-      up.node.entries[up.child].key = now_last.key;
-      up.node.entries[up.child].row = now_last.row;
+      const IndexEntry& now_last = step.node->entries.back();
+      up.node->entries[up.child].key = now_last.key;
+      up.node->entries[up.child].row = now_last.row;
     }
-    up.node.entries.insert(up.node.entries.begin() + up.child, bound);
+    up.node->entries.insert(up.node->entries.begin() + static_cast<std::ptrdiff_t>(up.child),
+                            bound);
     return Store(path, level - 1, false);
   }
 
@@ -745,15 +771,14 @@ class IndexEditor {
     // Follow tails down to the leaf holding the greatest entry.
     uint32_t page = p.tail_page;
     for (int depth = 0; depth < 32; ++depth) {
-      std::vector<uint8_t> bytes;
-      if (!w_->Get(page, &bytes).ok()) break;
-      Result<IndexPage> n = DecodeIndexPage(bytes.data(), w_->pager()->page_size(), true);
+      Result<IndexPage*> n = w_->Node(page);
       if (!n.ok()) break;
-      if (n->leaf() || n->tail_page == 0) {
-        if (!n->entries.empty()) return n->entries.back();
+      const IndexPage& node = **n;
+      if (node.leaf() || node.tail_page == 0) {
+        if (!node.entries.empty()) return node.entries.back();
         break;
       }
-      page = n->tail_page;
+      page = node.tail_page;
     }
     return p.entries.empty() ? IndexEntry{} : p.entries.back();
   }
@@ -855,35 +880,39 @@ Status KeysOf(const TableDef& def, const std::vector<Value>& values, RowKeys* ou
 // usage maps. Returns its row pointer.
 Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<uint8_t>& row) {
   TableDef& def = st.def;
-  const uint32_t limit = w->pager()->page_count();
-  Result<std::vector<uint32_t>> owned = ReadUsageMap(*w->pager(), def.used_pages, limit);
-  if (!owned.ok()) return owned.status();
+  if (!st.data_pages_known) {
+    Result<std::vector<uint32_t>> owned =
+        ReadUsageMap(*w->pager(), def.used_pages, w->pager()->page_count());
+    if (!owned.ok()) return owned.status();
+    st.data_pages = std::move(owned.value());
+    st.data_pages_known = true;
+    st.insert_hint = kUnknownHint;
+  }
+  std::vector<uint32_t>& pages = st.data_pages;
+  const uint32_t ps = w->pager()->page_size();
   // Rows go after the last row there is, so that the stored order is the
   // order rows were added in: on the last page holding rows, then on the
   // pages after it (emptied ones start over), then on a new page past them.
-  std::vector<uint8_t> page;
-  const std::vector<uint32_t>& pages = *owned;
-  auto has_rows = [&](uint32_t p, bool* rows) -> Status {
-    const uint8_t* d = nullptr;
-    Status s = w->pager()->Read(p, &d);
+  auto table_page = [&](uint32_t p, const uint8_t** d) -> Status {
+    Status s = w->pager()->Read(p, d);
     if (!s.ok()) return s;
-    *rows = false;
-    if (d[0] != format::kPageData || format::Load32(d + L4.data_tdef_page) != def.page) {
-      return Status::Ok();
-    }
-    const uint16_t n = DataPageRowCount(d, L4);
-    for (uint16_t k = 0; k < n && !*rows; ++k) {
-      const uint16_t f = format::Load16(d + L4.data_row_offsets + 2 * k);
-      *rows = !(f & format::kRowDeleted) || (f & format::kRowOverflow);
+    if ((*d)[0] != format::kPageData || format::Load32(*d + L4.data_tdef_page) != def.page) {
+      *d = nullptr;
     }
     return Status::Ok();
   };
   if (st.insert_hint == kUnknownHint || st.insert_hint >= pages.size()) {
     st.insert_hint = 0;
     for (size_t k = pages.size(); k-- > 0;) {
-      bool rows = false;
-      Status s = has_rows(pages[k], &rows);
+      const uint8_t* d = nullptr;
+      Status s = table_page(pages[k], &d);
       if (!s.ok()) return s;
+      bool rows = false;
+      const uint16_t n = d == nullptr ? 0 : DataPageRowCount(d, L4);
+      for (uint16_t i = 0; i < n && !rows; ++i) {
+        const uint16_t f = format::Load16(d + L4.data_row_offsets + 2 * i);
+        rows = !(f & format::kRowDeleted) || (f & format::kRowOverflow);
+      }
       if (rows) {
         st.insert_hint = k;
         break;
@@ -892,15 +921,21 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
   }
   for (size_t n = st.insert_hint; n < pages.size(); ++n) {
     const uint32_t p = pages[n];
-    Status s = w->Get(p, &page);
+    const uint8_t* d = nullptr;
+    Status s = table_page(p, &d);
     if (!s.ok()) return s;
-    if (page[0] != format::kPageData || format::Load32(&page[L4.data_tdef_page]) != def.page) {
-      continue;
+    if (d == nullptr) continue;
+    const uint16_t free = format::Load16(d + L4.data_free_space);
+    int slot = -1;
+    if (free >= row.size() + 2) {
+      Result<uint8_t*> m = w->Modify(p, kRoleData);
+      if (!m.ok()) return m.status();
+      slot = AppendRowToDataPage(*m, ps, row);
     }
-    int slot = AppendRowToDataPage(&page, row);
     if (slot < 0) {
       // Room freed by deleted rows counts once the page is laid out again;
       // a page of deleted rows alone starts over empty.
+      std::vector<uint8_t> page(d, d + ps);
       std::vector<Slot> slots;
       if (!ReadSlots(page, &slots)) continue;
       bool any_live = false;
@@ -909,32 +944,32 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
             any_live || !(sl.flags & format::kRowDeleted) || (sl.flags & format::kRowOverflow);
       }
       if (!any_live) slots.clear();
-      size_t free_slot = slots.size();
-      if (free_slot == slots.size()) slots.emplace_back();
+      const size_t free_slot = slots.size();
+      slots.emplace_back();
       slots[free_slot].bytes = row;
       slots[free_slot].flags = 0;
       if (!WriteSlots(slots, &page)) continue;
       slot = static_cast<int>(free_slot);
+      s = w->Put(p, page, kRoleData);
+      if (!s.ok()) return s;
     }
-    s = w->Put(p, page);
-    if (!s.ok()) return s;
     st.insert_hint = n;
     return (p << 8) | static_cast<uint32_t>(slot);
   }
   const uint32_t past = pages.empty() ? 0 : pages.back() + 1;
   Result<uint32_t> np = w->Allocate(past);
   if (!np.ok()) return np.status();
-  DataPageBuilder b(w->pager()->page_size(), def.page);
+  DataPageBuilder b(ps, def.page);
   const uint8_t slot = b.AddRow(row);
-  Status s = w->Put(*np, b.Build());
+  Status s = w->Put(*np, b.Build(), kRoleData);
   if (!s.ok()) return s;
   w->Written();
-  std::vector<uint32_t> all = pages;
-  all.insert(std::upper_bound(all.begin(), all.end(), *np), *np);
-  s = w->RewriteMap(def.used_pages, all);
-  if (s.ok() && def.free_pages != 0) s = w->RewriteMap(def.free_pages, all);
+  pages.insert(std::upper_bound(pages.begin(), pages.end(), *np), *np);
+  s = w->RewriteMap(def.used_pages, pages);
+  if (s.ok() && def.free_pages != 0) s = w->RewriteMap(def.free_pages, pages);
   if (!s.ok()) return s;
-  st.insert_hint = static_cast<size_t>(std::lower_bound(all.begin(), all.end(), *np) - all.begin());
+  st.insert_hint =
+      static_cast<size_t>(std::lower_bound(pages.begin(), pages.end(), *np) - pages.begin());
   return (*np << 8) | slot;
 }
 
@@ -957,16 +992,50 @@ Status ReloadDefinition(RecordSetState& st) {
   st.def = std::move(def.value());
   st.def_version = version;
   st.insert_hint = kUnknownHint;
+  st.data_pages_known = false;
   return Status::Ok();
 }
 
-// Called before a change writes its first page: until it ends well, every
-// record set of the table rereads the definition.
-void BeginChange(RecordSetState& st) {
-  ++st.db->table_versions[st.def.page];
+// Batch kinds (DatabaseState::batch_kind).
+constexpr int kBatchGrow = 1;
+constexpr int kBatchShrink = 2;
+// A batch is written once it holds this many pages.
+constexpr size_t kMaxBatchPages = 4096;
+// Decoded index pages kept between batches.
+constexpr size_t kMaxIndexNodes = 4096;
+
+// Called before a change stages its first page: a batch of another table or
+// kind is written first. Until the change ends well, every record set of the
+// table rereads the definition.
+Status BeginChange(RecordSetState& st, int kind) {
+  DatabaseState& db = *st.db;
+  if (db.batch_kind != 0 &&
+      (db.batch_kind != kind || db.batch_table != st.def.page ||
+       db.pager->dirty_pages() > kMaxBatchPages || db.index_nodes.size() > kMaxIndexNodes)) {
+    Status s = db.Flush();
+    if (!s.ok()) return s;
+  }
+  if (db.batch_kind == 0 && db.index_nodes.size() > kMaxIndexNodes) db.index_nodes.clear();
+  if (!db.pager->has_encoder()) {
+    DatabaseState* state = &db;
+    db.pager->set_encoder([state](uint32_t page, uint8_t* bytes) -> Status {
+      auto it = state->index_nodes.find(page);
+      // A page released after it changed keeps the bytes it had: nothing
+      // points to it any more.
+      if (it == state->index_nodes.end()) return Status::Ok();
+      std::vector<uint8_t> out;
+      Status s = EncodeIndexPage(it->second, true, state->pager->page_size(), &out);
+      if (s.ok()) std::memcpy(bytes, out.data(), out.size());
+      return s;
+    });
+  }
+  db.batch_kind = kind;
+  db.batch_table = st.def.page;
+  ++db.table_versions[st.def.page];
   st.def_version = ~0ull;
+  return Status::Ok();
 }
-// Called when the change is written: st.def holds what the file holds.
+// Called when the change is staged: st.def holds what the file will hold.
 void EndChange(RecordSetState& st) { st.def_version = st.db->table_versions[st.def.page]; }
 
 }  // namespace
@@ -1088,7 +1157,8 @@ Status RecordSet::Update() {
     if (*dup) return Duplicate(def, x);
   }
   // The row.
-  BeginChange(st);
+  s = BeginChange(st, kBatchGrow);
+  if (!s.ok()) return s;
   std::vector<uint8_t> bytes;
   LongValueWriter lval(&w);
   s = EncodeRow(def.columns, p.values, &lval, &bytes);
@@ -1121,7 +1191,7 @@ Status RecordSet::Update() {
     trial[format::PointerSlot(ptr)].bytes = bytes;
     trial[format::PointerSlot(ptr)].flags = 0;
     if (WriteSlots(trial, &laid)) {
-      s = w.Put(pg, laid);
+      s = w.Put(pg, laid, kRoleData);
       if (!s.ok()) return s;
       if (target != 0) {
         // The row came back home: the place it had moved to is freed.
@@ -1131,7 +1201,7 @@ Status RecordSet::Update() {
         if (s.ok() && ReadSlots(tp, &ts) && format::PointerSlot(target) < ts.size()) {
           ts[format::PointerSlot(target)].bytes.clear();
           ts[format::PointerSlot(target)].flags = format::kRowDeleted;
-          if (WriteSlots(ts, &tp)) s = w.Put(format::PointerPage(target), tp);
+          if (WriteSlots(ts, &tp)) s = w.Put(format::PointerPage(target), tp, kRoleData);
         }
         if (!s.ok()) return s;
       }
@@ -1151,14 +1221,14 @@ Status RecordSet::Update() {
       const uint32_t at = L4.data_row_offsets + 2 * format::PointerSlot(*placed);
       format::Store16(&np[at], static_cast<uint16_t>(format::Load16(&np[at]) |
                                                      format::kRowOverflow | format::kRowDeleted));
-      s = w.Put(format::PointerPage(*placed), np);
+      s = w.Put(format::PointerPage(*placed), np, kRoleData);
       if (!s.ok()) return s;
       Slot& home = slots[format::PointerSlot(ptr)];
       home.bytes.assign(4, 0);
       format::Store32(home.bytes.data(), *placed);
       home.flags = format::kRowOverflow;
       if (!WriteSlots(slots, &page)) return Corrupt("data page");
-      s = w.Put(pg, page);
+      s = w.Put(pg, page, kRoleData);
       if (!s.ok()) return s;
     }
   }
@@ -1235,16 +1305,31 @@ Status RecordSet::Delete() {
   st.pending.reset();
   s = ReloadDefinition(st);
   if (!s.ok()) return s;
-  std::vector<Value> values;
-  s = ReadValues(st, &values);
-  if (!s.ok()) return s;
+  // Only the indexed columns are read: the keys to remove.
+  std::vector<Value> values(st.def.columns.size());
+  {
+    Result<const RowView*> row = st.scan->Row();
+    if (!row.ok()) return row.status();
+    for (const RealIndexDef& ri : st.def.real_indexes) {
+      for (const IndexColumnDef& ic : ri.columns) {
+        if (ic.position < 0 || static_cast<size_t>(ic.position) >= values.size()) {
+          return Corrupt("an index names no column");
+        }
+        Result<Value> v =
+            DecodeValue(**row, st.def.columns[ic.position], *st.db->pager, st.db->code_page);
+        if (!v.ok()) return v.status();
+        values[ic.position] = std::move(v.value());
+      }
+    }
+  }
   RowKeys keys;
   s = KeysOf(st.def, values, &keys);
   if (!s.ok()) return s;
   const uint32_t ptr = st.scan->row_pointer();
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
   PageWriter w(st.db.get());
-  BeginChange(st);
+  s = BeginChange(st, kBatchShrink);
+  if (!s.ok()) return s;
   // Index entries first: an entry never points at a deleted row.
   for (size_t x = 0; x < st.def.real_indexes.size(); ++x) {
     if (!keys.listed[x]) continue;
@@ -1252,21 +1337,23 @@ Status RecordSet::Delete() {
     s = ed.Remove(keys.keys[x], rp);
     if (!s.ok()) return s;
   }
-  // The row: its slot flagged, its bytes (and a moved row's) freed.
-  std::vector<uint8_t> page;
-  s = w.Get(rp.page, &page);
-  if (!s.ok()) return s;
-  std::vector<Slot> slots;
-  if (!ReadSlots(page, &slots) || rp.row >= slots.size()) return Corrupt("the row is missing");
+  // The row: its slot flagged deleted in place (its bytes count as free
+  // once the page is laid out again); a moved row's bytes are freed too.
+  Result<uint8_t*> page = w.Modify(rp.page, kRoleData);
+  if (!page.ok()) return page.status();
+  if (rp.row >= DataPageRowCount(*page, L4)) return Corrupt("the row is missing");
+  uint32_t start = 0, end = 0;
+  uint16_t flags = 0;
   uint32_t moved = 0;
-  if ((slots[rp.row].flags & format::kRowOverflow) && slots[rp.row].bytes.size() >= 4) {
-    moved = format::Load32(slots[rp.row].bytes.data());
+  if (LocateRow(*page, L4, rp.row, &start, &end, &flags) && (flags & format::kRowOverflow) &&
+      end - start >= 4) {
+    moved = format::Load32(*page + start);
   }
-  slots[rp.row].bytes.clear();
-  slots[rp.row].flags = format::kRowDeleted;
-  if (!WriteSlots(slots, &page)) return Corrupt("data page");
-  s = w.Put(rp.page, page);
-  if (!s.ok()) return s;
+  {
+    uint8_t* entry = *page + L4.data_row_offsets + 2 * rp.row;
+    format::Store16(entry, static_cast<uint16_t>((format::Load16(entry) & ~format::kRowOverflow) |
+                                                 format::kRowDeleted));
+  }
   if (moved != 0) {
     std::vector<uint8_t> mp;
     s = w.Get(format::PointerPage(moved), &mp);
@@ -1274,7 +1361,7 @@ Status RecordSet::Delete() {
     if (s.ok() && ReadSlots(mp, &ms) && format::PointerSlot(moved) < ms.size()) {
       ms[format::PointerSlot(moved)].bytes.clear();
       ms[format::PointerSlot(moved)].flags = format::kRowDeleted;
-      if (WriteSlots(ms, &mp)) s = w.Put(format::PointerPage(moved), mp);
+      if (WriteSlots(ms, &mp)) s = w.Put(format::PointerPage(moved), mp, kRoleData);
     }
     if (!s.ok()) return s;
   }
@@ -1286,7 +1373,7 @@ Status RecordSet::Delete() {
   }
   s = PatchDefinition(&w, st.def, fields);
   if (!s.ok()) return s;
-  if (n == 0) {
+  if (n == 0 && st.def.row_count != 0) {
     // The last row went: each index starts over as one empty leaf at its
     // root, and its other pages go back to the file's free pages.
     for (const RealIndexDef& ri : st.def.real_indexes) {
@@ -1295,7 +1382,7 @@ Status RecordSet::Delete() {
       empty.table_page = st.def.page;
       std::vector<uint8_t> bytes;
       s = EncodeIndexPage(empty, true, w.pager()->page_size(), &bytes);
-      if (s.ok()) s = w.Put(ri.root_page, bytes);
+      if (s.ok()) s = w.Put(ri.root_page, bytes, kRoleIndex);
       if (!s.ok()) return s;
       Result<std::vector<uint32_t>> had =
           ReadUsageMap(*w.pager(), ri.used_pages, w.pager()->page_count());
@@ -1311,6 +1398,30 @@ Status RecordSet::Delete() {
   if (n == 0) st.insert_hint = 0;
   EndChange(st);
   return Status::Ok();
+}
+
+// ---- Writing a batch ----
+
+Status DatabaseState::Flush() {
+  if (pager == nullptr || batch_kind == 0) return Status::Ok();
+  // Growing: new pages, the free-page map (the pages it hands out are off it
+  // before anything points to them), rows, usage maps naming new pages,
+  // index pages, the definitions (row counts) last.
+  // Shrinking: index entries go before the rows they point to, the row
+  // counts follow, and pages go back on the free-page map only once nothing
+  // points to them.
+  static constexpr int kGrowRank[] = {0, 1, 2, 3, 4, 5, 6};
+  static constexpr int kShrinkRank[] = {0, 6, 3, 2, 1, 4, 5};
+  const int* rank = batch_kind == kBatchShrink ? kShrinkRank : kGrowRank;
+  Status s = pager->Flush([rank](uint8_t role) { return rank[role < 7 ? role : 6]; });
+  batch_kind = 0;
+  fresh_pages.clear();
+  if (!s.ok()) {
+    // What the file holds is not known: every record set rereads its table.
+    index_nodes.clear();
+    for (auto& entry : table_versions) ++entry.second;
+  }
+  return s;
 }
 
 }  // namespace jet

@@ -49,11 +49,15 @@ TEST(PagerTest, MemoryPagesReadBackWhatWasWritten) {
   std::vector<uint8_t> page(4096, 0xAB);
   ASSERT_TRUE(file.WritePage(2, page.data()).ok());  // append
   EXPECT_EQ(file.page_count(), 3u);
-  EXPECT_FALSE(file.WritePage(5, page.data()).ok());  // no holes
   std::vector<uint8_t> back(4096);
   ASSERT_TRUE(file.ReadPage(2, back.data()).ok());
   EXPECT_EQ(back, page);
   EXPECT_EQ(file.ReadPage(3, back.data()).code(), jet::Code::kCorrupt);
+  // A page written past the end leaves zeroed pages before it.
+  ASSERT_TRUE(file.WritePage(5, page.data()).ok());
+  EXPECT_EQ(file.page_count(), 6u);
+  ASSERT_TRUE(file.ReadPage(4, back.data()).ok());
+  EXPECT_EQ(back, std::vector<uint8_t>(4096, 0));
 }
 
 TEST(PagerTest, CuttingFileStopsWritingAfterItsAllowance) {
