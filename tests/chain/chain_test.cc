@@ -361,7 +361,7 @@ class ChainTest : public ::testing::Test {
     CheckMovers(reviewed);
     CheckTerminology(terminology, "Provinsi");
     CheckRefresh(untouched);
-    EXPECT_EQ(nuvadri_test::ReadFile(File("Sarokim.dll")), source) << "the source is only read";
+    EXPECT_TRUE(nuvadri_test::ReadFile(File("Sarokim.dll")) == source) << "the source is only read";
   }
 
   nuvadri_test::TempFolder folder_;
@@ -410,7 +410,7 @@ TEST_F(ChainTest, SampleVillageGoesThroughTheWholeChain) {
   if (HasFatalFailure()) return;
 
   EXPECT_EQ(desk_.copied().size(), 1u) << "the mover database restored from the backup";
-  EXPECT_EQ(nuvadri_test::ReadFile(backup), backup_bytes) << "the backup is only read";
+  EXPECT_TRUE(nuvadri_test::ReadFile(backup) == backup_bytes) << "the backup is only read";
 
   // After the refresh the review window offers the newer lists, and with
   // nothing pending it hands over to the updater again at once.

@@ -101,7 +101,7 @@ TEST_F(ReviewProcessTest, WithNothingPendingStartsTheUpdaterBesideItAndEnds) {
   EXPECT_EQ(fs::canonical(where), fs::canonical(folder_.path()));
   // Nothing was reviewed, so nothing was written; only the updater deletes
   // the review program.
-  EXPECT_EQ(nuvadri_test::ReadFile(folder_.path() / "Penduduk.mdb"), population);
+  EXPECT_TRUE(nuvadri_test::ReadFile(folder_.path() / "Penduduk.mdb") == population);
   EXPECT_TRUE(fs::exists(folder_.path() / "Tovalek.exe"));
 }
 
