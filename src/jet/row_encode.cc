@@ -31,15 +31,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "jet/format.h"
+#include "jet/text.h"
 
 namespace jet {
 
 namespace {
 
+// Table definitions, property blobs and index trees are built for Jet 4 only.
 const format::Layout& L = format::kJet4;
 
 constexpr uint32_t kTableDefMagic = 1625;
@@ -103,6 +106,15 @@ std::vector<uint16_t> Utf16Units(std::string_view utf8) {
 Status Mismatch(const ColumnDef& c) {
   return Status(Code::kTypeMismatch, "Data type conversion error. (field '" + c.info.name + "')");
 }
+
+Status TooSmall(const ColumnDef& c) {
+  return Status(Code::kFieldTooSmall,
+                "The field is too small to accept the amount of data you attempted to "
+                "add. (field '" +
+                    c.info.name + "')");
+}
+
+Status RowTooLarge() { return Status(Code::kFieldTooSmall, "Record is too large."); }
 
 // Parses "[-]digits[.digits]" into a 128-bit magnitude scaled by scale.
 // More digits than precision, or more decimals than scale that are not
@@ -208,6 +220,36 @@ std::vector<uint8_t> EncodeJet4Text(std::string_view utf8, bool compress) {
   return out;
 }
 
+Status EncodeJet3Text(std::string_view utf8, const std::string& field, std::vector<uint8_t>* out) {
+  out->clear();
+  out->reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t at = i;
+    const uint32_t cp = NextCodePoint(utf8, &i);
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF && i - at > 1)) {
+      out->push_back(static_cast<uint8_t>(cp));
+      continue;
+    }
+    if (i - at == 1) {  // not UTF-8: a Windows-1252 byte already
+      out->push_back(static_cast<uint8_t>(cp));
+      continue;
+    }
+    int byte = -1;
+    for (int b = 0x80; b < 0xA0 && byte < 0; ++b) {
+      if (Cp1252ToUnicode(static_cast<uint8_t>(b)) == cp) byte = b;
+    }
+    if (byte < 0) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", cp);
+      return Status(Code::kTypeMismatch,
+                    "Data type conversion error. The character " + std::string(code) +
+                        " cannot be stored in this Access 97 database (field '" + field + "').");
+    }
+    out->push_back(static_cast<uint8_t>(byte));
+  }
+  return Status::Ok();
+}
+
 // ---- Long values ----
 
 Status AppendLongValue(const std::vector<uint8_t>& data, LongValueSink* sink,
@@ -257,7 +299,7 @@ Status AppendLongValue(const std::vector<uint8_t>& data, LongValueSink* sink,
 // ---- Rows ----
 
 Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
-                        std::vector<uint8_t>* out) {
+                        std::vector<uint8_t>* out, bool jet4) {
   using K = Value::Kind;
   const K k = v.kind();
   const bool integral = k == K::kInteger || k == K::kBool;
@@ -332,6 +374,14 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
     }
     case 0x0A: {  // Text
       if (k != K::kText) return Mismatch(c);
+      if (!jet4) {
+        std::vector<uint8_t> b;
+        Status s = EncodeJet3Text(v.as_text(), c.info.name, &b);
+        if (!s.ok()) return s;
+        if (b.size() > c.length) return TooSmall(c);
+        out->insert(out->end(), b.begin(), b.end());
+        return Status::Ok();
+      }
       if (Utf16Length(v.as_text()) * 2 > c.length) {
         return Status(Code::kFieldTooSmall,
                       "The field is too small to accept the amount of data you attempted to "
@@ -356,6 +406,12 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
     case 0x0C:  // Memo
       if (k != K::kText) return Mismatch(c);
       if (sink != nullptr) sink->BeginColumn(c);
+      if (!jet4) {
+        std::vector<uint8_t> b;
+        Status s = EncodeJet3Text(v.as_text(), c.info.name, &b);
+        if (!s.ok()) return s;
+        return AppendLongValue(b, sink, out);
+      }
       return AppendLongValue(EncodeJet4Text(v.as_text(), c.compressed_text), sink, out);
     case 0x0B:  // OLE
       if (k != K::kBinary) return Mismatch(c);
@@ -370,10 +426,12 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
 }
 
 Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
-                 LongValueSink* sink, std::vector<uint8_t>* out) {
+                 LongValueSink* sink, std::vector<uint8_t>* out, bool jet4) {
   if (values.size() != columns.size()) {
     return Status(Code::kItemNotFound, "Item not found in this collection.");
   }
+  const format::Layout& lay = format::Layout::For(jet4);
+  const uint32_t max_row = DataPageBuilder::MaxRowSize(lay.page_size);
   uint32_t column_count = 0;
   uint32_t fixed_end = 0;
   std::vector<const ColumnDef*> vars;
@@ -384,13 +442,19 @@ Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>
     }
     if (!c.fixed) vars.push_back(&c);
   }
+  if (!jet4 && column_count > 255) return RowTooLarge();
   std::sort(vars.begin(), vars.end(),
             [](const ColumnDef* a, const ColumnDef* b) { return a->var_index < b->var_index; });
   const uint32_t var_count = vars.empty() ? 0 : vars.back()->var_index + 1u;
-  const uint32_t data_start = L.row_column_count_size;
+  if (!jet4 && var_count > 255) return RowTooLarge();
+  const uint32_t data_start = lay.row_column_count_size;
 
   std::vector<uint8_t> row(data_start + fixed_end, 0);
-  Set16(&row, 0, static_cast<uint16_t>(column_count));
+  if (jet4) {
+    Set16(&row, 0, static_cast<uint16_t>(column_count));
+  } else {
+    row[0] = static_cast<uint8_t>(column_count);
+  }
   std::vector<uint8_t> mask((column_count + 7) / 8, 0);
   auto present = [&](const ColumnDef& c) { mask[c.number / 8] |= 1u << (c.number % 8); };
 
@@ -406,56 +470,80 @@ Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>
     }
     if (v.is_null() || !c.fixed) continue;
     field.clear();
-    Status s = EncodeFieldBytes(c, v, sink, &field);
+    Status s = EncodeFieldBytes(c, v, sink, &field, jet4);
     if (!s.ok()) return s;
     if (field.size() != c.length) return Mismatch(c);
     std::memcpy(&row[data_start + c.fixed_offset], field.data(), field.size());
     present(c);
   }
   // Variable data, in var-index order; offsets from the row start.
-  std::vector<uint16_t> offsets(var_count + 1, 0);
+  std::vector<uint32_t> offsets(var_count + 1, 0);
   size_t next_var = 0;
   for (uint32_t vi = 0; vi < var_count; ++vi) {
-    offsets[vi] = static_cast<uint16_t>(row.size());
+    offsets[vi] = static_cast<uint32_t>(row.size());
     if (next_var < vars.size() && vars[next_var]->var_index == vi) {
       const ColumnDef& c = *vars[next_var++];
       const Value& v = values[&c - columns.data()];
       if (!v.is_null()) {
         field.clear();
-        Status s = EncodeFieldBytes(c, v, sink, &field);
+        Status s = EncodeFieldBytes(c, v, sink, &field, jet4);
         if (!s.ok()) return s;
         row.insert(row.end(), field.begin(), field.end());
         present(c);
       }
     }
-    if (row.size() > DataPageBuilder::MaxRowSize(L.page_size)) {
-      return Status(Code::kFieldTooSmall, "Record is too large.");
-    }
+    if (row.size() > max_row) return RowTooLarge();
   }
-  offsets[var_count] = static_cast<uint16_t>(row.size());
-  if (var_count > 0) {
-    for (uint32_t k = var_count + 1; k-- > 0;) Put16(&row, offsets[k]);
+  offsets[var_count] = static_cast<uint32_t>(row.size());
+  if (var_count > 0 && jet4) {
+    for (uint32_t k = var_count + 1; k-- > 0;) Put16(&row, static_cast<uint16_t>(offsets[k]));
     Put16(&row, static_cast<uint16_t>(var_count));
+  } else if (var_count > 0) {
+    // Jet 3: one-byte offsets (end first), then one jump byte per 256-byte
+    // boundary the whole row crosses (last first), each naming the first
+    // offset entry at or past its boundary; a boundary that only the row's
+    // tail crosses gets a placeholder (0xFF, as Access writes it). A reader
+    // expects at most one placeholder.
+    const uint32_t end = offsets[var_count];
+    const uint32_t tail = var_count + 1 + 1 + static_cast<uint32_t>(mask.size());
+    uint32_t jumps = 0;
+    while ((end + tail + jumps - 1) / 256 > jumps) ++jumps;
+    if (jumps > end / 256 + 1) return RowTooLarge();
+    for (uint32_t k = var_count + 1; k-- > 0;) row.push_back(static_cast<uint8_t>(offsets[k]));
+    for (uint32_t j = jumps; j-- > 0;) {
+      uint32_t first = 0xFF;
+      for (uint32_t k = 0; k <= var_count; ++k) {
+        if (offsets[k] >= 256 * (j + 1)) {
+          first = k;
+          break;
+        }
+      }
+      row.push_back(static_cast<uint8_t>(first));
+    }
+    row.push_back(static_cast<uint8_t>(var_count));
   }
   row.insert(row.end(), mask.begin(), mask.end());
-  if (row.size() > DataPageBuilder::MaxRowSize(L.page_size)) {
-    return Status(Code::kFieldTooSmall, "Record is too large.");
-  }
+  if (row.size() > max_row) return RowTooLarge();
   *out = std::move(row);
   return Status::Ok();
 }
 
 // ---- Data pages ----
 
+const format::Layout& LayoutOfPageSize(uint32_t page_size) {
+  return format::Layout::For(page_size != format::kPageSizeJet3);
+}
+
 DataPageBuilder::DataPageBuilder(uint32_t page_size, uint32_t owner)
     : page_size_(page_size), owner_(owner) {}
 
 uint32_t DataPageBuilder::MaxRowSize(uint32_t page_size) {
-  return page_size - L.data_row_offsets - 2;
+  return page_size - LayoutOfPageSize(page_size).data_row_offsets - 2;
 }
 
 uint32_t DataPageBuilder::free_space() const {
-  return page_size_ - L.data_row_offsets - 2 * static_cast<uint32_t>(rows_.size()) - used_;
+  return page_size_ - LayoutOfPageSize(page_size_).data_row_offsets -
+         2 * static_cast<uint32_t>(rows_.size()) - used_;
 }
 
 uint8_t DataPageBuilder::AddRow(const std::vector<uint8_t>& row) {
@@ -465,17 +553,18 @@ uint8_t DataPageBuilder::AddRow(const std::vector<uint8_t>& row) {
 }
 
 std::vector<uint8_t> DataPageBuilder::Build() const {
+  const format::Layout& lay = LayoutOfPageSize(page_size_);
   std::vector<uint8_t> page(page_size_, 0);
   page[0] = format::kPageData;
   page[1] = 0x01;
-  format::Store16(&page[L.data_free_space], static_cast<uint16_t>(free_space()));
-  format::Store32(&page[L.data_tdef_page], owner_);
-  format::Store16(&page[L.data_row_count], static_cast<uint16_t>(rows_.size()));
+  format::Store16(&page[lay.data_free_space], static_cast<uint16_t>(free_space()));
+  format::Store32(&page[lay.data_tdef_page], owner_);
+  format::Store16(&page[lay.data_row_count], static_cast<uint16_t>(rows_.size()));
   uint32_t end = page_size_;
   for (size_t i = 0; i < rows_.size(); ++i) {
     const uint32_t start = end - static_cast<uint32_t>(rows_[i].size());
     std::memcpy(&page[start], rows_[i].data(), rows_[i].size());
-    format::Store16(&page[L.data_row_offsets + 2 * i], static_cast<uint16_t>(start));
+    format::Store16(&page[lay.data_row_offsets + 2 * i], static_cast<uint16_t>(start));
     end = start;
   }
   return page;
@@ -486,24 +575,25 @@ int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& 
 }
 
 int AppendRowToDataPage(uint8_t* pg, uint32_t page_size, const std::vector<uint8_t>& row) {
-  if (page_size < L.data_row_offsets || pg[0] != format::kPageData) return -1;
-  const uint16_t free = format::Load16(&pg[L.data_free_space]);
-  const uint16_t n = format::Load16(&pg[L.data_row_count]);
-  if (n >= 255 || free < row.size() + 2 || L.data_row_offsets + 2u * (n + 1) > page_size) {
+  const format::Layout& lay = LayoutOfPageSize(page_size);
+  if (page_size < lay.data_row_offsets || pg[0] != format::kPageData) return -1;
+  const uint16_t free = format::Load16(&pg[lay.data_free_space]);
+  const uint16_t n = format::Load16(&pg[lay.data_row_count]);
+  if (n >= 255 || free < row.size() + 2 || lay.data_row_offsets + 2u * (n + 1) > page_size) {
     return -1;
   }
   uint32_t lowest = page_size;
   for (uint16_t i = 0; i < n; ++i) {
     lowest = std::min<uint32_t>(
-        lowest, format::Load16(&pg[L.data_row_offsets + 2 * i]) & format::kRowOffsetMask);
+        lowest, format::Load16(&pg[lay.data_row_offsets + 2 * i]) & format::kRowOffsetMask);
   }
   // A damaged offset table (a row starting past the page) takes nothing more.
-  if (lowest > page_size || lowest < row.size() + L.data_row_offsets + 2u * (n + 1)) return -1;
+  if (lowest > page_size || lowest < row.size() + lay.data_row_offsets + 2u * (n + 1)) return -1;
   const uint32_t start = lowest - static_cast<uint32_t>(row.size());
   std::memcpy(&pg[start], row.data(), row.size());
-  format::Store16(&pg[L.data_row_offsets + 2 * n], static_cast<uint16_t>(start));
-  format::Store16(&pg[L.data_row_count], static_cast<uint16_t>(n + 1));
-  format::Store16(&pg[L.data_free_space], static_cast<uint16_t>(free - row.size() - 2));
+  format::Store16(&pg[lay.data_row_offsets + 2 * n], static_cast<uint16_t>(start));
+  format::Store16(&pg[lay.data_row_count], static_cast<uint16_t>(n + 1));
+  format::Store16(&pg[lay.data_free_space], static_cast<uint16_t>(free - row.size() - 2));
   return n;
 }
 

@@ -1,5 +1,6 @@
 // Encoders for the structures stored on Jet 4 pages: data rows, long values,
-// data pages, usage maps and table definitions. They build bytes only; which
+// data pages, usage maps and table definitions. Rows, long values and data
+// pages are also written for Jet 3 (Access 97) files. They build bytes only; which
 // page a structure goes on is the caller's business (create.cc builds whole
 // new files with them, a writer editing a file in place reuses them).
 //
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/format.h"
 #include "jet/index_node.h"
 #include "jet/status.h"
 #include "jet/table_def.h"
@@ -37,6 +39,13 @@ std::vector<uint8_t> EncodeJet4Text(std::string_view utf8, bool compress);
 
 // Characters utf8 holds in UTF-16 units (what a Text column's size counts).
 size_t Utf16Length(std::string_view utf8);
+
+// Jet 3 text: utf8 in Windows-1252, one byte a character (the five bytes
+// Windows-1252 leaves undefined stand for the C1 controls of the same number,
+// as the reader takes them). A character Windows-1252 does not have gives
+// kTypeMismatch naming it and field: nothing is stored in its place.
+// Bytes that are not valid UTF-8 are taken as Windows-1252 bytes.
+Status EncodeJet3Text(std::string_view utf8, const std::string& field, std::vector<uint8_t>* out);
 
 // ---- Long values ----
 
@@ -70,21 +79,28 @@ Status AppendLongValue(const std::vector<uint8_t>& data, LongValueSink* sink,
 // The bytes a column's value takes in a row (fixed columns: exactly
 // column.length bytes; variable: as stored, long values: the whole field).
 // Checks what the column allows: kFieldTooSmall for text or binary longer than
-// the column, kTypeMismatch for a value of the wrong kind.
+// the column, kTypeMismatch for a value of the wrong kind (or, in a Jet 3
+// file, text Windows-1252 cannot hold).
 // REQUIRES: !value.is_null(), column is not Yes/No.
 Status EncodeFieldBytes(const ColumnDef& column, const Value& value, LongValueSink* sink,
-                        std::vector<uint8_t>* out);
+                        std::vector<uint8_t>* out, bool jet4 = true);
 
-// A Jet 4 data row for values[i] in columns[i] (the table's columns in
-// TableDef order). Null values leave the null-mask bit clear; Yes/No values
-// live in the null mask alone. sink takes the long values that do not stay in
-// the row (may be null when the table has none).
+// A data row for values[i] in columns[i] (the table's columns in TableDef
+// order), Jet 4 or Jet 3 (see data_page.cc for both layouts). Null values
+// leave the null-mask bit clear; Yes/No values live in the null mask alone.
+// sink takes the long values that do not stay in the row (may be null when
+// the table has none). kFieldTooSmall when the row exceeds a page.
 Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
-                 LongValueSink* sink, std::vector<uint8_t>* out);
+                 LongValueSink* sink, std::vector<uint8_t>* out, bool jet4 = true);
 
 // ---- Data pages ----
 
-// Builds one data page: rows fill it from its end, slot 0 last.
+// The data page layout of a file with pages of page_size bytes (Jet 3 pages
+// are 2 KiB, Jet 4 pages 4 KiB).
+const format::Layout& LayoutOfPageSize(uint32_t page_size);
+
+// Builds one data page: rows fill it from its end, slot 0 last. The page
+// size tells the format (LayoutOfPageSize).
 class DataPageBuilder {
  public:
   // owner: the table definition page, or format::kLongValueOwner for LVAL pages.
@@ -110,7 +126,7 @@ class DataPageBuilder {
   std::vector<std::vector<uint8_t>> rows_;
 };
 
-// Adds row to an existing Jet 4 data page in place, below its lowest row, and
+// Adds row to an existing data page (of either format) in place, below its lowest row, and
 // updates the row count and free space. The new slot, or -1 when the page has
 // no room (or already 255 rows).
 int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row);

@@ -1,4 +1,4 @@
-// Changing rows of a Jet 4 table in place: AddNew, Edit, SetField, Update,
+// Changing rows of a Jet 3 or Jet 4 table in place: AddNew, Edit, SetField, Update,
 // CancelUpdate and Delete of RecordSet.
 //
 // Order of page writes, so that a run cut short between any two writes leaves
@@ -34,7 +34,6 @@ namespace jet {
 
 namespace {
 
-const format::Layout& L4 = format::Layout::For(true);
 constexpr size_t kUnknownHint = ~size_t{0};
 // Page 1 holds the map of the file's free pages.
 constexpr uint32_t kFreePageMapPage = 1;
@@ -201,6 +200,11 @@ Result<Value> Convert(const ColumnDef& c, const Value& v) {
 
 // ---- Pages ----
 
+// Slot flags as Access writes them: a deleted row has both flags; a row
+// that moved keeps a pointer to it in its home slot (kRowOverflow) and is
+// itself flagged kRowDeleted alone, so that scans pass it over.
+constexpr uint16_t kSlotFreed = format::kRowDeleted | format::kRowOverflow;
+
 // The slots of a data page: each slot's bytes and flags.
 struct Slot {
   std::vector<uint8_t> bytes;
@@ -208,15 +212,16 @@ struct Slot {
 };
 
 bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
-  const uint16_t n = DataPageRowCount(page.data(), L4);
+  const format::Layout& lay = LayoutOfPageSize(static_cast<uint32_t>(page.size()));
+  const uint16_t n = DataPageRowCount(page.data(), lay);
   slots->clear();
   for (uint16_t i = 0; i < n; ++i) {
     uint32_t start = 0, end = 0;
     uint16_t flags = 0;
-    if (!LocateRow(page.data(), L4, i, &start, &end, &flags)) return false;
+    if (!LocateRow(page.data(), lay, i, &start, &end, &flags)) return false;
     Slot s;
     s.flags = flags & (format::kRowDeleted | format::kRowOverflow);
-    if (!(flags & format::kRowDeleted) || (flags & format::kRowOverflow))
+    if (s.flags != kSlotFreed)
       s.bytes.assign(page.begin() + start, page.begin() + end);
     slots->push_back(std::move(s));
   }
@@ -242,7 +247,11 @@ enum Role : uint8_t {
 // in DatabaseState::index_nodes and encoded when written or read.
 class PageWriter {
  public:
-  explicit PageWriter(DatabaseState* db) : db_(db), pager_(db->pager.get()) {}
+  explicit PageWriter(DatabaseState* db)
+      : db_(db), pager_(db->pager.get()), lay_(db->layout()), jet4_(db->jet4) {}
+
+  const format::Layout& layout() const { return lay_; }
+  bool jet4() const { return jet4_; }
 
   Status Get(uint32_t page, std::vector<uint8_t>* out) {
     const uint8_t* d = nullptr;
@@ -271,7 +280,7 @@ class PageWriter {
     const uint8_t* d = nullptr;
     Status s = pager_->Read(page, &d);
     if (!s.ok()) return s;
-    Result<IndexPage> node = DecodeIndexPage(d, pager_->page_size(), true);
+    Result<IndexPage> node = DecodeIndexPage(d, pager_->page_size(), jet4_);
     if (!node.ok()) return node.status();
     return &(db_->index_nodes[page] = std::move(node.value()));
   }
@@ -304,7 +313,7 @@ class PageWriter {
     if (!s.ok()) return s;
     uint32_t start = 0, end = 0;
     uint16_t flags = 0;
-    if (map[0] != format::kPageData || !LocateRow(map.data(), L4, 0, &start, &end, &flags) ||
+    if (map[0] != format::kPageData || !LocateRow(map.data(), lay_, 0, &start, &end, &flags) ||
         end - start <= format::kUsageMapInlineBits || map[start] != format::kUsageMapInline) {
       return Status::Ok();
     }
@@ -320,14 +329,15 @@ class PageWriter {
       const uint64_t need = (page - first) / 8ull + 1;
       const uint64_t bytes = (need + 31) / 32 * 32;
       const uint64_t old = row.size() - format::kUsageMapInlineBits;
-      if (bytes > 3800) return Status::Ok();  // past what page 1 holds: the page stays unused
+      // Past what page 1 holds: the page stays unused.
+      if (bytes + format::kUsageMapInlineBits + 300 > pager_->page_size()) return Status::Ok();
       row.resize(format::kUsageMapInlineBits + bytes, 0);
       const uint32_t limit = pager_->page_count() + appended_;
       for (uint64_t k = old * 8; k < bytes * 8; ++k) {
         if (first + k >= limit) row[format::kUsageMapInlineBits + k / 8] |= 1u << (k % 8);
       }
       if (!WriteSlots(slots, &map)) return Status::Ok();
-      if (!LocateRow(map.data(), L4, 0, &start, &end, &flags)) return Status::Ok();
+      if (!LocateRow(map.data(), lay_, 0, &start, &end, &flags)) return Status::Ok();
       byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
     }
     map[byte] = static_cast<uint8_t>(map[byte] | (1u << ((page - first) % 8)));
@@ -347,12 +357,13 @@ class PageWriter {
     if (!s.ok()) return s;
     uint32_t start = 0, end = 0;
     uint16_t flags = 0;
-    if (!LocateRow(bytes.data(), L4, format::PointerSlot(ptr), &start, &end, &flags)) {
+    if (!LocateRow(bytes.data(), lay_, format::PointerSlot(ptr), &start, &end, &flags)) {
       return Corrupt("usage map row");
     }
     const uint32_t size = end - start;
     std::vector<uint8_t> row;
-    if (bytes[start] != format::kUsageMapInline || !EncodeInlineUsageMap(pages, &row) ||
+    if (bytes[start] != format::kUsageMapInline || size <= format::kUsageMapInlineBits ||
+        !EncodeInlineUsageMap(pages, &row, size - format::kUsageMapInlineBits) ||
         row.size() > size) {
       std::vector<uint32_t> old_map_pages;
       if (bytes[start] == format::kUsageMapReference) {
@@ -400,7 +411,7 @@ class PageWriter {
     uint32_t start = 0, end = 0;
     uint16_t flags = 0;
     const bool have_map =
-        map[0] == format::kPageData && LocateRow(map, L4, 0, &start, &end, &flags) &&
+        map[0] == format::kPageData && LocateRow(map, lay_, 0, &start, &end, &flags) &&
         end - start > format::kUsageMapInlineBits && map[start] == format::kUsageMapInline;
     const uint32_t limit = pager_->page_count() + appended_;
     if (have_map) {
@@ -438,6 +449,8 @@ class PageWriter {
 
   DatabaseState* db_;
   Pager* pager_;
+  const format::Layout& lay_;
+  bool jet4_;
   uint32_t appended_ = 0;
 };
 
@@ -479,21 +492,22 @@ class LongValueWriter : public LongValueSink {
 // bytes). False when they do not fit.
 bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
   const uint32_t size = static_cast<uint32_t>(page->size());
-  const uint32_t table_end = L4.data_row_offsets + 2 * static_cast<uint32_t>(slots.size());
+  const format::Layout& lay = LayoutOfPageSize(size);
+  const uint32_t table_end = lay.data_row_offsets + 2 * static_cast<uint32_t>(slots.size());
   uint32_t total = 0;
   for (const Slot& s : slots) total += static_cast<uint32_t>(s.bytes.size());
   if (slots.size() > 255 || table_end + total > size) return false;
   std::vector<uint8_t> out(size, 0);
-  std::memcpy(out.data(), page->data(), L4.data_row_offsets);
+  std::memcpy(out.data(), page->data(), lay.data_row_offsets);
   uint32_t at = size;
   for (size_t i = 0; i < slots.size(); ++i) {
     at -= static_cast<uint32_t>(slots[i].bytes.size());
     if (!slots[i].bytes.empty())
       std::memcpy(&out[at], slots[i].bytes.data(), slots[i].bytes.size());
-    format::Store16(&out[L4.data_row_offsets + 2 * i], static_cast<uint16_t>(at | slots[i].flags));
+    format::Store16(&out[lay.data_row_offsets + 2 * i], static_cast<uint16_t>(at | slots[i].flags));
   }
-  format::Store16(&out[L4.data_row_count], static_cast<uint16_t>(slots.size()));
-  format::Store16(&out[L4.data_free_space], static_cast<uint16_t>(at - table_end));
+  format::Store16(&out[lay.data_row_count], static_cast<uint16_t>(slots.size()));
+  format::Store16(&out[lay.data_free_space], static_cast<uint16_t>(at - table_end));
   *page = std::move(out);
   return true;
 }
@@ -506,6 +520,7 @@ bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
 Status PatchDefinition(PageWriter* w, const TableDef& def,
                        const std::vector<std::pair<size_t, uint32_t>>& fields) {
   const uint32_t ps = w->pager()->page_size();
+  const format::Layout& L = w->layout();
   for (const auto& [offset, value] : fields) {
     uint8_t b[4];
     format::Store32(b, value);
@@ -514,8 +529,8 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
       size_t i = 0;
       if (at >= ps) {
         at -= ps;
-        i = 1 + at / (ps - L4.tdef_continuation);
-        at = L4.tdef_continuation + at % (ps - L4.tdef_continuation);
+        i = 1 + at / (ps - L.tdef_continuation);
+        at = L.tdef_continuation + at % (ps - L.tdef_continuation);
       }
       if (i >= def.def_pages.size()) return Corrupt("table definition chain");
       Result<uint8_t*> page = w->Modify(def.def_pages[i], i == 0 ? kRoleDefHead : kRoleDef);
@@ -528,22 +543,24 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
 
 // Stream offset of the real index entries' block (after the column names).
 Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def) {
-  const uint32_t ps = w->pager()->page_size();
+  const format::Layout& L = w->layout();
   std::vector<uint8_t> stream;
   for (size_t i = 0; i < def.def_pages.size(); ++i) {
     std::vector<uint8_t> p;
     Status s = w->Get(def.def_pages[i], &p);
     if (!s.ok()) return s;
-    stream.insert(stream.end(), p.begin() + (i == 0 ? 0 : L4.tdef_continuation), p.end());
+    stream.insert(stream.end(), p.begin() + (i == 0 ? 0 : L.tdef_continuation), p.end());
   }
-  (void)ps;
-  const uint32_t columns = format::Load16(&stream[L4.tdef_columns]);
-  const uint32_t reals = format::Load32(&stream[L4.tdef_real_indexes]);
+  if (stream.size() < L.tdef_real_index_start) return Corrupt("table definition");
+  const uint32_t columns = format::Load16(&stream[L.tdef_columns]);
+  const uint32_t reals = format::Load32(&stream[L.tdef_real_indexes]);
   size_t at =
-      L4.tdef_real_index_start + reals * L4.real_index_entry_size + columns * L4.column_entry_size;
+      L.tdef_real_index_start + reals * L.real_index_entry_size + columns * L.column_entry_size;
+  // Column names: a length (two bytes in Jet 4, one in Jet 3), then the name.
   for (uint32_t i = 0; i < columns; ++i) {
-    if (at + 2 > stream.size()) return Corrupt("table definition");
-    at += 2 + format::Load16(&stream[at]);
+    if (at + L.name_length_size > stream.size()) return Corrupt("table definition");
+    at += L.name_length_size +
+          (L.name_length_size == 2 ? format::Load16(&stream[at]) : stream[at]);
   }
   return at;
 }
@@ -671,8 +688,8 @@ class IndexEditor {
       const size_t n = std::min<size_t>({a.size(), b.size(), 0xffff});
       while (prefix < n && a[prefix] == b[prefix]) ++prefix;
     }
-    p->prefix = prefix;
-    return EncodedEntriesSize(*p) <= IndexPageLayout::For(true).entry_space();
+    p->prefix = std::min<uint32_t>(prefix, w_->jet4() ? 0xffff : 0xff);
+    return EncodedEntriesSize(*p) <= IndexPageLayout::For(w_->jet4()).entry_space();
   }
 
   // Marks path[level].node changed; splits it when it overflows; carries a
@@ -792,7 +809,7 @@ class IndexEditor {
 // ---- Rows and keys ----
 
 Result<std::vector<uint8_t>> KeyOf(const TableDef& def, const RealIndexDef& ri,
-                                   const std::vector<Value>& values, bool* all_null) {
+                                   const std::vector<Value>& values, bool jet4, bool* all_null) {
   std::vector<KeyColumn> cols;
   std::vector<Value> vals;
   *all_null = true;
@@ -807,7 +824,7 @@ Result<std::vector<uint8_t>> KeyOf(const TableDef& def, const RealIndexDef& ri,
     vals.push_back(values[ic.position]);
     *all_null = *all_null && values[ic.position].is_null();
   }
-  return EncodeIndexKey(cols, vals, true);
+  return EncodeIndexKey(cols, vals, jet4);
 }
 
 std::string IndexNameOf(const TableDef& def, size_t real) {
@@ -850,7 +867,9 @@ Status CheckWritable(RecordSetState& st) {
   if (st.db->mode == OpenMode::kReadOnly) {
     return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
   }
-  if (!st.db->jet4) {
+  // Jet 3 text is written in Windows-1252: a file of another code page
+  // would get the wrong characters.
+  if (!st.db->jet4 && st.db->code_page != 1252) {
     return Status(Code::kUnsupported, "Operation is not supported for this type of object.");
   }
   return Status::Ok();
@@ -863,12 +882,12 @@ struct RowKeys {
   std::vector<bool> listed;
 };
 
-Status KeysOf(const TableDef& def, const std::vector<Value>& values, RowKeys* out) {
+Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, RowKeys* out) {
   out->keys.clear();
   out->listed.clear();
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     bool all_null = false;
-    Result<std::vector<uint8_t>> k = KeyOf(def, def.real_indexes[x], values, &all_null);
+    Result<std::vector<uint8_t>> k = KeyOf(def, def.real_indexes[x], values, jet4, &all_null);
     if (!k.ok()) return k.status();
     out->keys.push_back(std::move(k.value()));
     out->listed.push_back(!(all_null && (def.real_indexes[x].flags & kIndexIgnoreNulls)));
@@ -880,6 +899,7 @@ Status KeysOf(const TableDef& def, const std::vector<Value>& values, RowKeys* ou
 // usage maps. Returns its row pointer.
 Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<uint8_t>& row) {
   TableDef& def = st.def;
+  const format::Layout& L = w->layout();
   if (!st.data_pages_known) {
     Result<std::vector<uint32_t>> owned =
         ReadUsageMap(*w->pager(), def.used_pages, w->pager()->page_count());
@@ -896,7 +916,7 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
   auto table_page = [&](uint32_t p, const uint8_t** d) -> Status {
     Status s = w->pager()->Read(p, d);
     if (!s.ok()) return s;
-    if ((*d)[0] != format::kPageData || format::Load32(*d + L4.data_tdef_page) != def.page) {
+    if ((*d)[0] != format::kPageData || format::Load32(*d + L.data_tdef_page) != def.page) {
       *d = nullptr;
     }
     return Status::Ok();
@@ -908,10 +928,10 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
       Status s = table_page(pages[k], &d);
       if (!s.ok()) return s;
       bool rows = false;
-      const uint16_t n = d == nullptr ? 0 : DataPageRowCount(d, L4);
+      const uint16_t n = d == nullptr ? 0 : DataPageRowCount(d, L);
       for (uint16_t i = 0; i < n && !rows; ++i) {
-        const uint16_t f = format::Load16(d + L4.data_row_offsets + 2 * i);
-        rows = !(f & format::kRowDeleted) || (f & format::kRowOverflow);
+        const uint16_t f = format::Load16(d + L.data_row_offsets + 2 * i);
+        rows = (f & kSlotFreed) != kSlotFreed;
       }
       if (rows) {
         st.insert_hint = k;
@@ -925,7 +945,7 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
     Status s = table_page(p, &d);
     if (!s.ok()) return s;
     if (d == nullptr) continue;
-    const uint16_t free = format::Load16(d + L4.data_free_space);
+    const uint16_t free = format::Load16(d + L.data_free_space);
     int slot = -1;
     if (free >= row.size() + 2) {
       Result<uint8_t*> m = w->Modify(p, kRoleData);
@@ -941,7 +961,7 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
       bool any_live = false;
       for (const Slot& sl : slots) {
         any_live =
-            any_live || !(sl.flags & format::kRowDeleted) || (sl.flags & format::kRowOverflow);
+            any_live || sl.flags != kSlotFreed;
       }
       if (!any_live) slots.clear();
       const size_t free_slot = slots.size();
@@ -1024,7 +1044,7 @@ Status BeginChange(RecordSetState& st, int kind) {
       // points to it any more.
       if (it == state->index_nodes.end()) return Status::Ok();
       std::vector<uint8_t> out;
-      Status s = EncodeIndexPage(it->second, true, state->pager->page_size(), &out);
+      Status s = EncodeIndexPage(it->second, state->jet4, state->pager->page_size(), &out);
       if (s.ok()) std::memcpy(bytes, out.data(), out.size());
       return s;
     });
@@ -1081,11 +1101,25 @@ Status RecordSet::SetField(int position, const Value& value) {
   if (c.info.auto_number) return Status(Code::kCannotUpdateField, "Field cannot be updated.");
   Result<Value> v = Convert(c, value);
   if (!v.ok()) return v.status();
-  if (v->kind() == Value::Kind::kText && (c.type == 0x0A) &&
-      Utf16Length(v->as_text()) * 2 > c.length) {
-    return Status(Code::kFieldTooSmall,
-                  "The field is too small to accept the amount of data you attempted to add. "
-                  "Try inserting or pasting less data.");
+  if (v->kind() == Value::Kind::kText &&
+      (c.type == 0x0A || (c.type == 0x0C && !state_->db->jet4))) {
+    // Text is measured as the file stores it: UTF-16 units in Jet 4, bytes
+    // of the code page in Jet 3, where a character the code page lacks is
+    // refused here rather than stored as something else.
+    size_t size = 0;
+    if (state_->db->jet4) {
+      size = Utf16Length(v->as_text()) * 2;
+    } else {
+      std::vector<uint8_t> bytes;
+      Status s = EncodeJet3Text(v->as_text(), c.info.name, &bytes);
+      if (!s.ok()) return s;
+      size = bytes.size();
+    }
+    if (c.type == 0x0A && size > c.length) {
+      return Status(Code::kFieldTooSmall,
+                    "The field is too small to accept the amount of data you attempted to add. "
+                    "Try inserting or pasting less data.");
+    }
   }
   state_->pending->values[position] = std::move(v.value());
   state_->pending->set[position] = true;
@@ -1134,13 +1168,14 @@ Status RecordSet::Update() {
   }
   // Keys, and the unique indexes' duplicates, before anything is written.
   RowKeys keys, old_keys;
-  s = KeysOf(def, p.values, &keys);
+  s = KeysOf(def, p.values, st.db->jet4, &keys);
   if (!s.ok()) return s;
   if (!p.adding) {
-    s = KeysOf(def, p.old_values, &old_keys);
+    s = KeysOf(def, p.old_values, st.db->jet4, &old_keys);
     if (!s.ok()) return s;
   }
   PageWriter w(st.db.get());
+  const format::Layout& L = w.layout();
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     bool any_null = false;
     for (const IndexColumnDef& ic : def.real_indexes[x].columns) {
@@ -1161,7 +1196,7 @@ Status RecordSet::Update() {
   if (!s.ok()) return s;
   std::vector<uint8_t> bytes;
   LongValueWriter lval(&w);
-  s = EncodeRow(def.columns, p.values, &lval, &bytes);
+  s = EncodeRow(def.columns, p.values, &lval, &bytes, st.db->jet4);
   if (!s.ok()) return s;
 
   uint32_t ptr = p.row_pointer;
@@ -1200,7 +1235,7 @@ Status RecordSet::Update() {
         std::vector<Slot> ts;
         if (s.ok() && ReadSlots(tp, &ts) && format::PointerSlot(target) < ts.size()) {
           ts[format::PointerSlot(target)].bytes.clear();
-          ts[format::PointerSlot(target)].flags = format::kRowDeleted;
+          ts[format::PointerSlot(target)].flags = kSlotFreed;
           if (WriteSlots(ts, &tp)) s = w.Put(format::PointerPage(target), tp, kRoleData);
         }
         if (!s.ok()) return s;
@@ -1216,11 +1251,11 @@ Status RecordSet::Update() {
       std::vector<uint8_t> np;
       s = w.Get(format::PointerPage(*placed), &np);
       if (!s.ok()) return s;
-      // Flagged deleted and moved: scans pass it over, its home slot leads
-      // to it, and its bytes are kept when the page is laid out again.
-      const uint32_t at = L4.data_row_offsets + 2 * format::PointerSlot(*placed);
+      // Flagged deleted alone: scans pass it over, its home slot leads to
+      // it, and its bytes are kept when the page is laid out again.
+      const uint32_t at = L.data_row_offsets + 2 * format::PointerSlot(*placed);
       format::Store16(&np[at], static_cast<uint16_t>(format::Load16(&np[at]) |
-                                                     format::kRowOverflow | format::kRowDeleted));
+                                                     format::kRowDeleted));
       s = w.Put(format::PointerPage(*placed), np, kRoleData);
       if (!s.ok()) return s;
       Slot& home = slots[format::PointerSlot(ptr)];
@@ -1266,16 +1301,16 @@ Status RecordSet::Update() {
         if (!b.ok()) return b.status();
         block = *b;
       }
-      fields.emplace_back(*block + x * L4.real_index_size + L4.ri_root_page, ed.root());
+      fields.emplace_back(*block + x * L.real_index_size + L.ri_root_page, ed.root());
       new_roots[x] = ed.root();
     }
   }
   // The definition last.
   if (p.adding) {
-    fields.emplace_back(L4.tdef_row_count, def.row_count + 1);
-    fields.emplace_back(L4.tdef_autonumber, autonumber);
+    fields.emplace_back(L.tdef_row_count, def.row_count + 1);
+    fields.emplace_back(L.tdef_autonumber, autonumber);
     for (size_t x = 0; x < def.real_indexes.size(); ++x) {
-      fields.emplace_back(L4.tdef_real_index_start + x * L4.real_index_entry_size + 4,
+      fields.emplace_back(L.tdef_real_index_start + x * L.real_index_entry_size + 4,
                           def.row_count + 1);
     }
   }
@@ -1323,11 +1358,12 @@ Status RecordSet::Delete() {
     }
   }
   RowKeys keys;
-  s = KeysOf(st.def, values, &keys);
+  s = KeysOf(st.def, values, st.db->jet4, &keys);
   if (!s.ok()) return s;
   const uint32_t ptr = st.scan->row_pointer();
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
   PageWriter w(st.db.get());
+  const format::Layout& L = w.layout();
   s = BeginChange(st, kBatchShrink);
   if (!s.ok()) return s;
   // Index entries first: an entry never points at a deleted row.
@@ -1341,18 +1377,17 @@ Status RecordSet::Delete() {
   // once the page is laid out again); a moved row's bytes are freed too.
   Result<uint8_t*> page = w.Modify(rp.page, kRoleData);
   if (!page.ok()) return page.status();
-  if (rp.row >= DataPageRowCount(*page, L4)) return Corrupt("the row is missing");
+  if (rp.row >= DataPageRowCount(*page, L)) return Corrupt("the row is missing");
   uint32_t start = 0, end = 0;
   uint16_t flags = 0;
   uint32_t moved = 0;
-  if (LocateRow(*page, L4, rp.row, &start, &end, &flags) && (flags & format::kRowOverflow) &&
+  if (LocateRow(*page, L, rp.row, &start, &end, &flags) && (flags & format::kRowOverflow) &&
       end - start >= 4) {
     moved = format::Load32(*page + start);
   }
   {
-    uint8_t* entry = *page + L4.data_row_offsets + 2 * rp.row;
-    format::Store16(entry, static_cast<uint16_t>((format::Load16(entry) & ~format::kRowOverflow) |
-                                                 format::kRowDeleted));
+    uint8_t* entry = *page + L.data_row_offsets + 2 * rp.row;
+    format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | kSlotFreed));
   }
   if (moved != 0) {
     std::vector<uint8_t> mp;
@@ -1360,16 +1395,16 @@ Status RecordSet::Delete() {
     std::vector<Slot> ms;
     if (s.ok() && ReadSlots(mp, &ms) && format::PointerSlot(moved) < ms.size()) {
       ms[format::PointerSlot(moved)].bytes.clear();
-      ms[format::PointerSlot(moved)].flags = format::kRowDeleted;
+      ms[format::PointerSlot(moved)].flags = kSlotFreed;
       if (WriteSlots(ms, &mp)) s = w.Put(format::PointerPage(moved), mp, kRoleData);
     }
     if (!s.ok()) return s;
   }
   std::vector<std::pair<size_t, uint32_t>> fields;
   const uint32_t n = st.def.row_count > 0 ? st.def.row_count - 1 : 0;
-  fields.emplace_back(L4.tdef_row_count, n);
+  fields.emplace_back(L.tdef_row_count, n);
   for (size_t x = 0; x < st.def.real_indexes.size(); ++x) {
-    fields.emplace_back(L4.tdef_real_index_start + x * L4.real_index_entry_size + 4, n);
+    fields.emplace_back(L.tdef_real_index_start + x * L.real_index_entry_size + 4, n);
   }
   s = PatchDefinition(&w, st.def, fields);
   if (!s.ok()) return s;
@@ -1381,7 +1416,7 @@ Status RecordSet::Delete() {
       empty.type = kIndexLeafPage;
       empty.table_page = st.def.page;
       std::vector<uint8_t> bytes;
-      s = EncodeIndexPage(empty, true, w.pager()->page_size(), &bytes);
+      s = EncodeIndexPage(empty, st.db->jet4, w.pager()->page_size(), &bytes);
       if (s.ok()) s = w.Put(ri.root_page, bytes, kRoleIndex);
       if (!s.ok()) return s;
       Result<std::vector<uint32_t>> had =

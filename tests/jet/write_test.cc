@@ -291,6 +291,16 @@ TEST_F(WriteTest, DeleteRemovesRowsAndEntriesAndScanGoesOn) {
   EXPECT_TRUE(AddPerson(rs, "again", Value::Text("k1"), Value::Null()).ok());
   EXPECT_EQ(AddPerson(rs, "again", Value::Text("k0"), Value::Null()).code(), Code::kDuplicateKey);
   ExpectIndexesMatchRows(db, "People");
+  // Deleted rows are flagged as Access flags them, so the independent
+  // reader passes them over too.
+  ASSERT_TRUE(db.Close().ok());
+  if (HaveMdbTools()) {
+    const std::string out = Shell("mdb-export " + path_ + " People | tail -n +2 | cut -d, -f1");
+    int rows_out = 0;
+    for (size_t at = 0; (at = out.find('\n', at)) != std::string::npos; ++at) ++rows_out;
+    EXPECT_EQ(rows_out, 301);
+    EXPECT_EQ(out.find("\n2\n"), std::string::npos) << "row 2 was deleted";
+  }
 }
 
 TEST_F(WriteTest, EmptiedAndRefilledTableKeepsItsSize) {
