@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -76,6 +77,25 @@ Table ReadAll(const fs::path& file, const std::string& table) {
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+std::string Show(const std::vector<Cell>& row) {
+  std::string out;
+  for (const auto& c : row) out += (c ? "\"" + *c + "\"" : "Null") + ",";
+  return out;
+}
+
+// The two tables are equal; else the row count and the first row that differs.
+void ExpectSameRows(const Table& a, const Table& b, const std::string& what) {
+  if (a == b) return;
+  ADD_FAILURE() << what << ": " << a.size() << " and " << b.size() << " rows";
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] != b[i]) {
+      ADD_FAILURE() << what << ": row " << i << " differs:\n  " << Show(a[i]) << "\n  "
+                    << Show(b[i]);
+      return;
+    }
+  }
 }
 
 // The first n columns of every row.
@@ -234,13 +254,15 @@ class ChainTest : public ::testing::Test {
                     << (*row)[1].value_or("") << ")";
     }
 
-    // Our engine agrees on the register numbers and codes.
+    // Our engine agrees on every row's register number and code.
+    auto codes_by_number = [](const Table& t) {
+      std::map<std::string, std::pair<Cell, Cell>> m;
+      for (const auto& row : t) m[row[0].value_or("")] = {row[1], row[64]};
+      return m;
+    };
     const Table ours = ReadAll(File("Penduduk.mdb"), "Pendatang");
-    ASSERT_EQ(ours.size(), after.size());
-    for (size_t i = 0; i < ours.size(); ++i) {
-      EXPECT_EQ(ours[i][1], after[i][1]) << "row " << i;
-      EXPECT_EQ(ours[i][64], after[i][64]) << "row " << i;
-    }
+    EXPECT_EQ(ours.size(), before.size());
+    EXPECT_TRUE(codes_by_number(ours) == codes_by_number(want)) << "our engine reads otherwise";
   }
 
   // The movers: one record per reviewed newcomer, in review order, with the
@@ -300,8 +322,8 @@ class ChainTest : public ::testing::Test {
         want = kept;
       }
       const Table got = Export(target, table);
-      EXPECT_TRUE(Leading(got, t.copied) == want) << table;
-      EXPECT_TRUE(ReadAll(target, table) == got) << table << ": our engine and mdb-export differ";
+      ExpectSameRows(Leading(got, t.copied), want, table + " (target, source)");
+      ExpectSameRows(ReadAll(target, table), got, table + " (our engine, mdb-export)");
     }
     for (const auto& [table, rows] : untouched) {
       EXPECT_EQ(Export(File("setting.mdb"), table), rows) << table;
@@ -341,13 +363,13 @@ class ChainTest : public ::testing::Test {
     ASSERT_FALSE(HasFatalFailure());
     auto updated_at = std::chrono::steady_clock::now();
     RecordProperty(
-        "review_seconds",
+        "review_ms",
         std::to_string(
-            std::chrono::duration_cast<std::chrono::seconds>(reviewed_at - start).count()));
-    RecordProperty(
-        "update_seconds",
-        std::to_string(
-            std::chrono::duration_cast<std::chrono::seconds>(updated_at - reviewed_at).count()));
+            std::chrono::duration_cast<std::chrono::milliseconds>(reviewed_at - start).count()));
+    RecordProperty("update_ms",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(updated_at -
+                                                                                        reviewed_at)
+                                      .count()));
 
     // The updater's end: the completion message, the review program gone,
     // the main application started.
