@@ -4,6 +4,7 @@
 // unless a display is set) and, apart, through the refresh alone.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <cstdlib>
@@ -114,6 +115,10 @@ void BM_WholeUpdateRun(benchmark::State& state) {
       break;
     }
   }
+  // The process's peak resident memory so far (the Qt libraries included).
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_WholeUpdateRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
