@@ -500,12 +500,15 @@ Result<RecordSet> Database::OpenTable(std::string_view name) {
 
 Status Database::Flush() {
   if (!is_open()) return Closed();
-  return state_->Flush();
+  Status s = state_->Flush();
+  state_->EndWrite();
+  return s;
 }
 
 Status Database::Close() {
   if (state_ == nullptr) return Status::Ok();
   Status s = state_->open ? state_->Flush() : Status::Ok();
+  if (state_->open) state_->EndWrite();
   state_->open = false;
   state_->pager.reset();
   state_->catalog.clear();
@@ -577,6 +580,13 @@ Result<float> RecordSet::RelativePosition() const {
   const int64_t n = std::max<int64_t>(row_count(), place + 1);
   double p = 100.0 * static_cast<double>(place) / static_cast<double>(n);
   return static_cast<float>(std::min(p, 100.0));
+}
+
+Status RecordSet::Flush() {
+  if (!state_ || !state_->ok()) return Closed();
+  Status s = state_->db->Flush();
+  state_->db->EndWrite();
+  return s;
 }
 
 int64_t RecordSet::row_count() const {

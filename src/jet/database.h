@@ -129,6 +129,10 @@ class RecordSet {
   void CancelUpdate();
   Status Delete();
 
+  // Writes the changes held for this record set's database to its file
+  // (as Database::Flush does), e.g. once a run of added rows is complete.
+  Status Flush();
+
   // Rows in the table (as the table definition counts them).
   int64_t row_count() const;
 

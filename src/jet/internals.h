@@ -63,6 +63,13 @@ struct DatabaseState {
   // Writes the batch to the file in an order that keeps it readable if the
   // process stops between any two page writes (see write.cc).
   Status Flush();
+  // Takes the file's write lock for a change (held while a batch is held);
+  // when another writer may have changed the file meanwhile, cached pages,
+  // index pages and table definitions are read again.
+  Status BeginWrite();
+  // Lets go of the write lock. REQUIRES: no batch is held.
+  void EndWrite();
+  bool write_locked = false;
 
   const format::Layout& layout() const { return format::Layout::For(jet4); }
   // The catalog entry of user or system table name (case-insensitive).

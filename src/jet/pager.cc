@@ -67,6 +67,52 @@ Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
   return Status::Ok();
 }
 
+namespace {
+// The byte the write lock is taken on: past any page a row pointer can name.
+constexpr off_t kWriteLockByte = off_t{1} << 40;
+constexpr int kLockWaitMillis = 10000;
+}  // namespace
+
+Status FilePageFile::LockForWriting(bool* changed) {
+  *changed = true;
+  if (locked_) return Status::Ok();
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kWriteLockByte;
+  lock.l_len = 1;
+  for (int waited = 0;; waited += 5) {
+    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) break;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+      break;  // no locks on this file system: the writer goes on alone
+    }
+    if (waited >= kLockWaitMillis) {
+      return Status(Code::kLocked, "Could not update; currently locked.");
+    }
+    ::usleep(5000);
+  }
+  locked_ = true;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) {
+    uint64_t pages = static_cast<uint64_t>(st.st_size) / page_size_;
+    if (pages > 0xFFFFFFu) pages = 0xFFFFFFu;
+    page_count_ = static_cast<uint32_t>(pages);
+  }
+  ahead_pages_ = 0;
+  return Status::Ok();
+}
+
+void FilePageFile::Unlock() {
+  if (!locked_) return;
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kWriteLockByte;
+  lock.l_len = 1;
+  ::fcntl(fd_, F_OFD_SETLK, &lock);
+  locked_ = false;
+}
+
 Status FilePageFile::Sync() {
   if (::fsync(fd_) != 0) return Status(Code::kIoError, "Disk or network error.");
   return Status::Ok();
@@ -240,6 +286,11 @@ Status Pager::Flush(const Ranker& rank) {
   staged_end_ = 0;
   Trim();
   return Status::Ok();
+}
+
+void Pager::ForgetClean() {
+  for (const Entry& e : lru_) map_.erase(e.page_no);
+  lru_.clear();
 }
 
 void Pager::Discard() {

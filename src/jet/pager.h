@@ -35,6 +35,15 @@ class PageFile {
   virtual Status Sync() = 0;
   virtual uint32_t page_count() const = 0;
   virtual uint32_t page_size() const = 0;
+  // Takes the file's write lock, which one writer at a time holds (waiting
+  // a while for another writer to let go; kLocked when it does not), and
+  // tells whether the file may have been changed by another writer since
+  // this one last held it. Files only this object writes need no lock.
+  virtual Status LockForWriting(bool* changed) {
+    *changed = false;
+    return Status::Ok();
+  }
+  virtual void Unlock() {}
 };
 
 // Pages of a file on disk. Not copyable; closes the file when destroyed.
@@ -55,6 +64,12 @@ class FilePageFile : public PageFile {
   Status Sync() override;
   uint32_t page_count() const override { return page_count_; }
   uint32_t page_size() const override { return page_size_; }
+  // An open-file-description lock on a byte far past any page, so that two
+  // writers take turns whether they are two processes or two handles of
+  // one. Another writer may have changed the file meanwhile: the page count
+  // is read again and *changed is always true.
+  Status LockForWriting(bool* changed) override;
+  void Unlock() override;
 
  private:
   static constexpr uint32_t kReadAhead = 16;
@@ -64,6 +79,7 @@ class FilePageFile : public PageFile {
   uint32_t page_size_;
   uint32_t page_count_;
   bool read_only_;
+  bool locked_ = false;
   std::vector<uint8_t> ahead_;  // pages ahead_first_ .. ahead_first_ + ahead_pages_ - 1
   uint32_t ahead_first_ = 0;
   uint32_t ahead_pages_ = 0;
@@ -164,6 +180,9 @@ class Pager : public PageSource {
   Status Flush(const Ranker& rank);
   // Drops every dirty page unwritten, and the cache.
   void Discard();
+  // Drops the clean cached pages (another writer may have changed them).
+  // REQUIRES: no page handed out by Read is still in use.
+  void ForgetClean();
   size_t dirty_pages() const { return dirty_.size(); }
 
   // Pages in the file, counting dirty pages past its end.

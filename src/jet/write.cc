@@ -1016,6 +1016,21 @@ Status ReloadDefinition(RecordSetState& st) {
   return Status::Ok();
 }
 
+// Lets go of the file's write lock at the end of a change that left no
+// batch behind (one refused before anything was staged).
+class WriteGuard {
+ public:
+  explicit WriteGuard(DatabaseState* db) : db_(db) {}
+  WriteGuard(const WriteGuard&) = delete;
+  WriteGuard& operator=(const WriteGuard&) = delete;
+  ~WriteGuard() {
+    if (db_->batch_kind == 0) db_->EndWrite();
+  }
+
+ private:
+  DatabaseState* db_;
+};
+
 // Batch kinds (DatabaseState::batch_kind).
 constexpr int kBatchGrow = 1;
 constexpr int kBatchShrink = 2;
@@ -1137,7 +1152,10 @@ Status RecordSet::Update() {
   }
   RecordSetState& st = *state_;
   PendingRow& p = *st.pending;
-  Status s = ReloadDefinition(st);
+  Status s = st.db->BeginWrite();
+  if (!s.ok()) return s;
+  WriteGuard guard(st.db.get());
+  s = ReloadDefinition(st);
   if (!s.ok()) return s;
   TableDef& def = st.def;
   // AutoNumbers for a new row.
@@ -1243,9 +1261,6 @@ Status RecordSet::Update() {
     } else {
       Result<uint32_t> placed = PlaceRow(st, &w, bytes);
       if (!placed.ok()) return placed.status();
-      s = w.Get(pg, &page);  // PlaceRow may have written this page
-      if (!s.ok()) return s;
-      if (!ReadSlots(page, &slots)) return Corrupt("data page");
       // The moved row itself is flagged so that a scan passes it over and
       // reaches it only through its home slot.
       std::vector<uint8_t> np;
@@ -1258,6 +1273,23 @@ Status RecordSet::Update() {
                                                      format::kRowDeleted));
       s = w.Put(format::PointerPage(*placed), np, kRoleData);
       if (!s.ok()) return s;
+      if (target != 0) {
+        // A row that had moved already: its old place is freed, else it
+        // would stay flagged as a moved row that no home slot leads to.
+        std::vector<uint8_t> tp;
+        s = w.Get(format::PointerPage(target), &tp);
+        std::vector<Slot> ts;
+        if (s.ok() && ReadSlots(tp, &ts) && format::PointerSlot(target) < ts.size()) {
+          ts[format::PointerSlot(target)].bytes.clear();
+          ts[format::PointerSlot(target)].flags = kSlotFreed;
+          if (WriteSlots(ts, &tp)) s = w.Put(format::PointerPage(target), tp, kRoleData);
+        }
+        if (!s.ok()) return s;
+      }
+      // The home page as the steps above left it.
+      s = w.Get(pg, &page);
+      if (!s.ok()) return s;
+      if (!ReadSlots(page, &slots)) return Corrupt("data page");
       Slot& home = slots[format::PointerSlot(ptr)];
       home.bytes.assign(4, 0);
       format::Store32(home.bytes.data(), *placed);
@@ -1338,6 +1370,9 @@ Status RecordSet::Delete() {
   RecordSetState& st = *state_;
   if (st.scan->at_end()) return NoCurrent();
   st.pending.reset();
+  s = st.db->BeginWrite();
+  if (!s.ok()) return s;
+  WriteGuard guard(st.db.get());
   s = ReloadDefinition(st);
   if (!s.ok()) return s;
   // Only the indexed columns are read: the keys to remove.
@@ -1436,6 +1471,27 @@ Status RecordSet::Delete() {
 }
 
 // ---- Writing a batch ----
+
+Status DatabaseState::BeginWrite() {
+  if (write_locked) return Status::Ok();
+  bool changed = false;
+  Status s = pager->file().LockForWriting(&changed);
+  if (!s.ok()) return s;
+  write_locked = true;
+  if (changed) {
+    // Another writer may have had the file: nothing cached is trusted.
+    pager->ForgetClean();
+    index_nodes.clear();
+    for (auto& entry : table_versions) ++entry.second;
+  }
+  return Status::Ok();
+}
+
+void DatabaseState::EndWrite() {
+  if (!write_locked || pager == nullptr) return;
+  pager->file().Unlock();
+  write_locked = false;
+}
 
 Status DatabaseState::Flush() {
   if (pager == nullptr || batch_kind == 0) return Status::Ok();

@@ -91,6 +91,11 @@ void RefreshTables(const std::array<RefreshPair<Table>, stores::kRefreshTables.s
       CopyRows(*pairs[k].source, *pairs[k].target, stores::kRefreshTables[k].copied, rule,
                progress);
     }
+    // A refreshed table is on disk before the next one begins, so a run cut
+    // short leaves every table it finished whole.
+    if constexpr (requires(Table & t) { t.Flush(); }) {
+      if (pairs[k].target != nullptr) rule.Ok(pairs[k].target->Flush());
+    }
   }
 }
 
