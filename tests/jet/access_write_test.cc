@@ -1,0 +1,648 @@
+// Rows added, changed and deleted in copies of real Access 97 (Jet 3) and
+// Access 2000 (Jet 4) files: what our reader and mdb-export read back is what
+// was written, and every index walked in key order holds the rows sorted by
+// its key.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/shared.h"
+#include "jet/create.h"
+#include "jet/data_page.h"
+#include "jet/database.h"
+#include "jet/index_key.h"
+#include "jet/index_node.h"
+#include "jet/internals.h"
+#include "jet_fixtures.h"
+
+namespace jet {
+namespace {
+
+namespace fs = std::filesystem;
+using Row = std::vector<Value>;
+using Rows = std::vector<Row>;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("access_write_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    if (std::getenv("ACCESS_WRITE_TEST_KEEP") == nullptr) fs::remove_all(path_);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+// A writable copy of fixtures/<rel> in dir; empty when the fixture is absent.
+std::string CopyFixture(const TempDir& dir, const std::string& rel) {
+  const fs::path from = fs::path(jet_test::FixtureDir()) / rel;
+  if (!fs::exists(from)) return "";
+  const std::string to = dir.File(from.filename().string());
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+  return to;
+}
+
+#define COPY_OR_SKIP(var, dir, rel)                                        \
+  const std::string var = CopyFixture(dir, rel);                           \
+  if (var.empty()) GTEST_SKIP() << "fixture " << (rel) << " is not there"; \
+  static_assert(true)
+
+Database OpenDb(const std::string& path) {
+  Result<Database> db = Database::Open(path);
+  EXPECT_TRUE(db.ok()) << db.status().ToString();
+  return std::move(db.value());
+}
+
+RecordSet OpenRs(Database& db, const std::string& table) {
+  Result<RecordSet> rs = db.OpenTable(table);
+  EXPECT_TRUE(rs.ok()) << rs.status().ToString();
+  return std::move(rs.value());
+}
+
+Rows ReadRows(Database& db, const std::string& table) {
+  Rows rows;
+  RecordSet rs = OpenRs(db, table);
+  for (; !rs.at_end(); rs.MoveNext()) {
+    Row row;
+    for (int i = 0; i < rs.field_count(); ++i) {
+      Result<Value> v = rs.Field(i);
+      EXPECT_TRUE(v.ok()) << v.status().ToString();
+      row.push_back(v.ok() ? *v : Value::Text("<error>"));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+int ColumnOf(RecordSet& rs, const std::string& name) {
+  for (int i = 0; i < rs.field_count(); ++i) {
+    if (rs.columns()[i].name == name) return i;
+  }
+  ADD_FAILURE() << "no column " << name;
+  return -1;
+}
+
+// Sets the named fields of the pending row and stores it.
+Status Put(RecordSet& rs, const std::map<std::string, Value>& fields) {
+  for (const auto& [name, v] : fields) {
+    Status s = rs.SetField(ColumnOf(rs, name), v);
+    if (!s.ok()) {
+      rs.CancelUpdate();
+      return s;
+    }
+  }
+  return rs.Update();
+}
+
+Status Add(RecordSet& rs, const std::map<std::string, Value>& fields) {
+  Status s = rs.AddNew();
+  return s.ok() ? Put(rs, fields) : s;
+}
+
+// Moves rs to the row whose column col holds v.
+bool Seek(RecordSet& rs, int col, const Value& v) {
+  if (!rs.MoveFirst().ok()) return false;
+  for (; !rs.at_end(); rs.MoveNext()) {
+    if (*rs.Field(col) == v) return true;
+  }
+  return false;
+}
+
+// Every index of the table, walked in key order, holds exactly the table's
+// rows in the order of their keys.
+void ExpectIndexesInKeyOrder(Database& db, const std::string& table) {
+  DatabaseState* st = Internals::state(db);
+  const CatalogEntry* entry = st->FindTable(table);
+  ASSERT_NE(entry, nullptr);
+  Result<TableDef> def = st->LoadTable(*entry);
+  ASSERT_TRUE(def.ok());
+  for (size_t x = 0; x < def->real_indexes.size(); ++x) {
+    const RealIndexDef& ri = def->real_indexes[x];
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> want;
+    TableScanner scan(st->pager.get(), &def.value());
+    Status s = scan.Start();
+    for (; s.ok() && !scan.at_end(); s = scan.Next()) {
+      std::vector<KeyColumn> cols;
+      std::vector<Value> vals;
+      bool all_null = true;
+      for (const IndexColumnDef& ic : ri.columns) {
+        const ColumnDef& c = def->columns[ic.position];
+        cols.push_back({c.type, ic.ascending});
+        Result<Value> v = DecodeValue(**scan.Row(), c, *st->pager, st->code_page);
+        ASSERT_TRUE(v.ok());
+        all_null = all_null && v->is_null();
+        vals.push_back(*v);
+      }
+      if (all_null && (ri.flags & format::kIndexFlagIgnoreNulls)) continue;
+      Result<std::vector<uint8_t>> key = EncodeIndexKey(cols, vals, st->jet4);
+      ASSERT_TRUE(key.ok()) << key.status().ToString();
+      want.emplace_back(*key, scan.row_pointer());
+    }
+    ASSERT_TRUE(s.ok()) << s.ToString();
+    std::sort(want.begin(), want.end());
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> got;
+    s = WalkIndex(*st->pager, ri.root_page, [&](const IndexEntry& e) {
+      got.emplace_back(e.key, (e.row.page << 8) | e.row.row);
+      return true;
+    });
+    ASSERT_TRUE(s.ok()) << "index " << x << " of " << table << ": " << s.ToString();
+    EXPECT_EQ(got.size(), want.size()) << "index " << x << " of " << table;
+    EXPECT_TRUE(got == want) << "index " << x << " of " << table << " is out of step";
+  }
+}
+
+// A value as mdb-export prints it with the options ExportLines passes.
+std::string ExportText(const Value& v) {
+  char buf[64];
+  switch (v.kind()) {
+    case Value::Kind::kNull:
+      return "~";
+    case Value::Kind::kBool:
+      return v.as_bool() ? "1" : "0";
+    case Value::Kind::kInteger:
+      return std::to_string(v.as_integer());
+    case Value::Kind::kNumber:
+      std::snprintf(buf, sizeof buf, "%.15g", v.as_number());
+      return buf;
+    case Value::Kind::kCurrency:
+      std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v.as_currency()) / 10000.0);
+      return buf;
+    case Value::Kind::kDate: {
+      int y, mo, d, h, mi, s;
+      v.DateParts(&y, &mo, &d, &h, &mi, &s);
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+      return buf;
+    }
+    case Value::Kind::kText:
+      return v.as_text();
+    case Value::Kind::kBinary:
+      return "<binary>";
+  }
+  return "";
+}
+
+// mdb-export -b hex prints a Replication ID as the hex of its "{...}" text.
+std::string Unhex(const std::string& cell) {
+  if (cell.size() < 4 || cell.size() % 2 != 0 || cell.rfind("7B", 0) != 0 ||
+      cell.substr(cell.size() - 2) != "7D" ||
+      cell.find_first_not_of("0123456789ABCDEF") != std::string::npos) {
+    return cell;
+  }
+  std::string out;
+  for (size_t i = 0; i < cell.size(); i += 2) {
+    out.push_back(static_cast<char>(std::stoi(cell.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+// Records of mdb-export's output, ended by kRecordEnd (Memo values may hold
+// line breaks).
+constexpr char kRecordEnd = '\x1e';
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(kRecordEnd, at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// mdb-export reads the table as rows (the listed columns only, sorted), the
+// same as our rows. Values must hold no tab, "\x1e" or "~". Replication
+// IDs are compared without their dashes.
+void ExpectExportMatches(const std::string& path, const std::string& table,
+                         const std::vector<std::string>& names, const Rows& rows,
+                         const std::vector<int>& columns) {
+  if (!nuvadri_test::HaveMdbTools()) return;
+  bool ok = false;
+  const std::string out = nuvadri_test::CommandOutput(
+      "mdb-export -Q -b hex -d '\t' -R '" + std::string(1, kRecordEnd) +
+          "' -0 '~' -T '%Y-%m-%d %H:%M:%S' '" + path + "' '" + table + "'",
+      &ok);
+  ASSERT_TRUE(ok) << "mdb-export failed on " << table;
+  std::vector<std::string> got_lines = Lines(out);
+  ASSERT_FALSE(got_lines.empty());
+  // Header: pick the wanted columns by name.
+  std::vector<std::string> header;
+  {
+    std::string h = got_lines[0];
+    size_t at = 0;
+    while (true) {
+      size_t tab = h.find('\t', at);
+      header.push_back(h.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+  }
+  std::vector<size_t> pick;
+  for (int c : columns) {
+    auto it = std::find(header.begin(), header.end(), names[c]);
+    ASSERT_NE(it, header.end()) << names[c];
+    pick.push_back(static_cast<size_t>(it - header.begin()));
+  }
+  std::vector<std::string> got, want;
+  for (size_t i = 1; i < got_lines.size(); ++i) {
+    std::vector<std::string> cells;
+    size_t at = 0;
+    const std::string& l = got_lines[i];
+    while (true) {
+      size_t tab = l.find('\t', at);
+      cells.push_back(l.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    std::string line;
+    for (size_t p : pick) line += (p < cells.size() ? Unhex(cells[p]) : "<missing>") + "|";
+    got.push_back(line);
+  }
+  for (const Row& r : rows) {
+    std::string line;
+    for (int c : columns) line += ExportText(r[c]) + "|";
+    want.push_back(line);
+  }
+  for (auto* lines : {&got, &want}) {
+    for (std::string& l : *lines) {
+      for (size_t open = l.find('{'); open != std::string::npos; open = l.find('{', open + 1)) {
+        const size_t close = l.find('}', open);
+        if (close == std::string::npos || close - open > 40) continue;
+        std::string inner = l.substr(open, close - open);
+        inner.erase(std::remove(inner.begin(), inner.end(), '-'), inner.end());
+        l.replace(open, close - open, inner);
+      }
+    }
+    std::sort(lines->begin(), lines->end());
+  }
+  if (got.size() != want.size()) {
+    std::vector<std::string> extra;
+    std::set_difference(got.begin(), got.end(), want.begin(), want.end(),
+                        std::back_inserter(extra));
+    for (const std::string& e : extra)
+      ADD_FAILURE() << "mdb-export also reads " << e.substr(0, 200);
+  }
+  ASSERT_EQ(got.size(), want.size()) << table;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].substr(0, 300), want[i].substr(0, 300)) << table << " row " << i;
+    if (got[i] != want[i]) break;
+  }
+}
+
+std::vector<std::string> Names(RecordSet& rs) {
+  std::vector<std::string> n;
+  for (const ColumnInfo& c : rs.columns()) n.push_back(c.name);
+  return n;
+}
+
+// The Jet 3 file and its Jet 4 twin, as Access 97 and Access 2000 wrote them.
+struct Twin {
+  const char* jet3;
+  const char* jet4;
+};
+
+class AccessWriteTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool jet4() const { return GetParam(); }
+  std::string Fixture(const Twin& t) const {
+    return std::string(jet4() ? "access/jet4/" : "access/jet3/") + (jet4() ? t.jet4 : t.jet3);
+  }
+  TempDir dir_;
+};
+
+std::string Letters(int i, int n = 6) {
+  std::string s;
+  for (int k = 0; k < n; ++k) {
+    s.push_back(static_cast<char>('a' + i % 26));
+    i /= 26;
+  }
+  return s;
+}
+
+// Table1: A Text(50) primary key, B Text(100) indexed, then Byte, Integer,
+// Long, Double, Date/Time, Currency and Yes/No.
+TEST_P(AccessWriteTest, AddEditDeleteKeepRowsExportAndIndexesInStep) {
+  COPY_OR_SKIP(path, dir_, Fixture({"testV1997.mdb", "testV2000.mdb"}));
+  Rows model;
+  std::vector<std::string> names;
+  {
+    Database db = OpenDb(path);
+    ASSERT_EQ(db.is_jet4(), jet4());
+    model = ReadRows(db, "Table1");
+    RecordSet rs = OpenRs(db, "Table1");
+    names = Names(rs);
+    for (int i = 0; i < 400; ++i) {
+      // Words with accents and plain letters; every key Access 97 orders.
+      const std::string a = (i % 5 == 0 ? "Café " : "row ") + Letters(i * 7919);
+      Row r = {Value::Text(a),
+               i % 7 == 0 ? Value::Null() : Value::Text("b" + Letters(i % 50, 3)),
+               Value::Integer(i % 256),
+               Value::Integer(i - 200),
+               Value::Integer(i * 100003),
+               Value::Number(i * 0.25 - 30),
+               Value::FromDateParts(1990 + i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0),
+               Value::Currency(i * 12345),
+               Value::Bool(i % 2 == 0)};
+      std::map<std::string, Value> f;
+      for (size_t c = 0; c < names.size(); ++c) f[names[c]] = r[c];
+      Status s = Add(rs, f);
+      ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
+      model.push_back(r);
+    }
+    EXPECT_EQ(rs.row_count(), static_cast<int64_t>(model.size()));
+  }
+  {
+    // Edits: a new primary key, B grown to 100 characters (rows move off
+    // full pages), and values set to Null.
+    Database db = OpenDb(path);
+    RecordSet rs = OpenRs(db, "Table1");
+    for (size_t i = 2; i < model.size(); i += 9) {
+      ASSERT_TRUE(Seek(rs, 0, model[i][0])) << i;
+      ASSERT_TRUE(rs.Edit().ok());
+      Row& r = model[i];
+      r[0] = Value::Text("edited " + Letters(static_cast<int>(i)));
+      r[1] = Value::Text(std::string(100, static_cast<char>('c' + i % 20)));
+      r[4] = Value::Null();
+      Status s = Put(rs, {{"A", r[0]}, {"B", r[1]}, {"E", r[4]}});
+      ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
+    }
+    // Deletes.
+    for (size_t i = model.size(); i-- > 1;) {
+      if (i % 4 != 1) continue;
+      ASSERT_TRUE(Seek(rs, 0, model[i][0])) << i;
+      ASSERT_TRUE(rs.Delete().ok());
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    EXPECT_EQ(rs.row_count(), static_cast<int64_t>(model.size()));
+  }
+  Database db = OpenDb(path);
+  const Rows got = ReadRows(db, "Table1");
+  ASSERT_EQ(got.size(), model.size());
+  EXPECT_TRUE(got == model);
+  ExpectIndexesInKeyOrder(db, "Table1");
+  ExpectExportMatches(path, "Table1", names, model, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+}
+
+// Table2: 89 Text(50) columns, all variable: rows of every size up to ~1500
+// bytes, so that Jet 3 rows need a jump table (one byte per 256 bytes),
+// including rows whose table alone crosses a boundary.
+TEST_P(AccessWriteTest, WideRowsOfEverySizeReadBack) {
+  COPY_OR_SKIP(path, dir_, Fixture({"testV1997.mdb", "testV2000.mdb"}));
+  Rows model;
+  std::vector<std::string> names;
+  {
+    Database db = OpenDb(path);
+    RecordSet rs = OpenRs(db, "Table2");
+    names = Names(rs);
+    for (int i = 0; i < 160; ++i) {
+      Row r(names.size());
+      r[0] = Value::Text("k" + Letters(i));
+      // Fill columns until the data reaches about 60 + 9 * i bytes.
+      int left = 60 + 9 * i;
+      for (size_t c = 1; c < names.size() && left > 0; ++c) {
+        const int n = std::min(left, 1 + (i + static_cast<int>(c)) % 23);
+        if ((i + c) % 5 == 0) continue;  // some Nulls between
+        r[c] = Value::Text(Letters(i + static_cast<int>(c), 1) + std::string(n - 1, 'x'));
+        left -= n;
+      }
+      std::map<std::string, Value> f;
+      for (size_t c = 0; c < names.size(); ++c) f[names[c]] = r[c];
+      Status s = Add(rs, f);
+      ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
+      model.push_back(r);
+    }
+  }
+  Database db = OpenDb(path);
+  const Rows got = ReadRows(db, "Table2");
+  ASSERT_EQ(got.size(), model.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == model[i]) << "row " << i;
+  ExpectIndexesInKeyOrder(db, "Table2");
+  std::vector<int> all;
+  for (size_t c = 0; c < names.size(); ++c) all.push_back(static_cast<int>(c));
+  ExpectExportMatches(path, "Table2", names, model, all);
+}
+
+// Table3: a Long AutoNumber primary key; Table4: a Replication ID one.
+TEST_P(AccessWriteTest, AutoNumbersCountOnAcrossSessions) {
+  COPY_OR_SKIP(path, dir_, Fixture({"testV1997.mdb", "testV2000.mdb"}));
+  for (int session = 0; session < 2; ++session) {
+    Database db = OpenDb(path);
+    RecordSet t3 = OpenRs(db, "Table3");
+    RecordSet t4 = OpenRs(db, "Table4");
+    for (int i = 0; i < 30; ++i) {
+      ASSERT_TRUE(Add(t3, {{"b", Value::Text("n" + Letters(i))}}).ok());
+      ASSERT_TRUE(Add(t4, {{"name", Value::Text("g" + Letters(i))}}).ok());
+    }
+    EXPECT_EQ(Add(t3, {{"a", Value::Integer(5)}}).code(), Code::kCannotUpdateField);
+  }
+  Database db = OpenDb(path);
+  const Rows t3 = ReadRows(db, "Table3");
+  ASSERT_EQ(t3.size(), 60u);
+  for (size_t i = 0; i < t3.size(); ++i) EXPECT_EQ(t3[i][0].as_integer(), int64_t(i + 1));
+  const Rows t4 = ReadRows(db, "Table4");
+  ASSERT_EQ(t4.size(), 60u);
+  for (const Row& r : t4) EXPECT_EQ(r[1].as_text().size(), 38u);
+  ExpectIndexesInKeyOrder(db, "Table3");
+  ExpectIndexesInKeyOrder(db, "Table4");
+  ExpectExportMatches(path, "Table3", {"a", "b"}, t3, {0, 1});
+  ExpectExportMatches(path, "Table4", {"name", "data"}, t4, {0, 1});
+}
+
+// MSP_PROJECTS: 74 columns with nine Memo fields, unique indexes on PROJ_ID
+// (Long) and PROJ_NAME (Text 255). Memo values inline (short), on one LVAL
+// row, and chained over several LVAL pages; then grown, shrunk and deleted.
+TEST_P(AccessWriteTest, MemoValuesInlineAndOnLongValuePages) {
+  COPY_OR_SKIP(path, dir_, Fixture({"test2V1997.mdb", "test2V2000.mdb"}));
+  auto memo = [](int i, size_t n) {
+    std::string s;
+    while (s.size() < n) s += "memo " + std::to_string(i) + " Ärger über Öl; ";
+    s.resize(n);
+    while (!s.empty() && (s.back() & 0xC0) == 0xC0) s.pop_back();  // no cut character
+    return s;
+  };
+  Rows model;
+  std::vector<std::string> names;
+  const size_t sizes[] = {0, 10, 64, 65, 900, 1900, 2100, 5000, 12000};
+  {
+    Database db = OpenDb(path);
+    model = ReadRows(db, "MSP_PROJECTS");
+    RecordSet rs = OpenRs(db, "MSP_PROJECTS");
+    names = Names(rs);
+    for (int i = 0; i < 9; ++i) {
+      std::map<std::string, Value> f = {
+          {"PROJ_ID", Value::Integer(100 + i)},
+          {"PROJ_NAME", Value::Text("Projekt " + Letters(i))},
+          {"PROJ_PROP_AUTHOR", sizes[i] == 0 ? Value::Null() : Value::Text(memo(i, sizes[i]))},
+          {"PROJ_PROP_TITLE", Value::Text(memo(i + 1, sizes[8 - i] + 1))},
+          {"PROJ_OPT_CURRENCY_DIGITS", Value::Integer(i)}};
+      Status s = Add(rs, f);
+      ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
+    }
+    // Grow one inline memo onto LVAL pages and shrink a long one inline.
+    ASSERT_TRUE(Seek(rs, ColumnOf(rs, "PROJ_ID"), Value::Integer(101)));
+    ASSERT_TRUE(rs.Edit().ok());
+    ASSERT_TRUE(Put(rs, {{"PROJ_PROP_AUTHOR", Value::Text(memo(7, 7000))}}).ok());
+    ASSERT_TRUE(Seek(rs, ColumnOf(rs, "PROJ_ID"), Value::Integer(107)));
+    ASSERT_TRUE(rs.Edit().ok());
+    ASSERT_TRUE(Put(rs, {{"PROJ_PROP_AUTHOR", Value::Text("short again")}}).ok());
+    ASSERT_TRUE(Seek(rs, ColumnOf(rs, "PROJ_ID"), Value::Integer(104)));
+    ASSERT_TRUE(rs.Delete().ok());
+    // A duplicate of either unique index is refused.
+    EXPECT_EQ(
+        Add(rs, {{"PROJ_ID", Value::Integer(100)}, {"PROJ_NAME", Value::Text("other")}}).code(),
+        Code::kDuplicateKey);
+    EXPECT_EQ(Add(rs, {{"PROJ_ID", Value::Integer(999)},
+                       {"PROJ_NAME", Value::Text("Projekt " + Letters(0))}})
+                  .code(),
+              Code::kDuplicateKey);
+  }
+  Database db = OpenDb(path);
+  const Rows got = ReadRows(db, "MSP_PROJECTS");
+  RecordSet rs = OpenRs(db, "MSP_PROJECTS");
+  const int id = ColumnOf(rs, "PROJ_ID"), author = ColumnOf(rs, "PROJ_PROP_AUTHOR"),
+            title = ColumnOf(rs, "PROJ_PROP_TITLE"), name = ColumnOf(rs, "PROJ_NAME");
+  ASSERT_EQ(got.size(), model.size() + 8);
+  std::map<int64_t, const Row*> by_id;
+  for (const Row& r : got) by_id[r[id].as_integer()] = &r;
+  for (int i = 0; i < 9; ++i) {
+    if (i == 4) {
+      EXPECT_EQ(by_id.count(104), 0u);
+      continue;
+    }
+    ASSERT_EQ(by_id.count(100 + i), 1u) << i;
+    const Row& r = *by_id[100 + i];
+    const Value want_author = i == 1   ? Value::Text(memo(7, 7000))
+                              : i == 7 ? Value::Text("short again")
+                              : i == 0 ? Value::Null()
+                                       : Value::Text(memo(i, sizes[i]));
+    EXPECT_TRUE(r[author] == want_author) << i;
+    EXPECT_EQ(r[title].as_text(), memo(i + 1, sizes[8 - i] + 1)) << i;
+  }
+  ExpectIndexesInKeyOrder(db, "MSP_PROJECTS");
+  Rows added;
+  for (const Row& r : got) added.push_back(r);
+  ExpectExportMatches(path, "MSP_PROJECTS", Names(rs), added, {id, name, author, title});
+}
+
+// Rows grown past what their page holds move (their slot points on); they
+// come back when they shrink, and deleting a moved row frees both places.
+TEST_P(AccessWriteTest, GrownRowsMoveAndComeBack) {
+  COPY_OR_SKIP(path, dir_, Fixture({"overflowTestV1997.mdb", "overflowTestV2000.mdb"}));
+  Rows model;
+  std::vector<std::string> names;
+  {
+    Database db = OpenDb(path);
+    model = ReadRows(db, "Table1");
+    RecordSet rs = OpenRs(db, "Table1");
+    names = Names(rs);
+    for (int i = 0; i < 60; ++i) {
+      Row r(names.size());
+      r[0] = Value::Text("short " + Letters(i));
+      r[1 + i % 8] = Value::Text(Letters(i, 3));
+      std::map<std::string, Value> f;
+      for (size_t c = 0; c < names.size(); ++c) f[names[c]] = r[c];
+      ASSERT_TRUE(Add(rs, f).ok()) << i;
+      model.push_back(r);
+    }
+    // Grow every third added row to 400 characters.
+    for (size_t i = model.size() - 60; i < model.size(); i += 3) {
+      ASSERT_TRUE(Seek(rs, 0, model[i][0])) << i;
+      ASSERT_TRUE(rs.Edit().ok());
+      std::map<std::string, Value> f;
+      for (size_t c = 1; c < names.size(); ++c) {
+        model[i][c] = Value::Text(std::string(50, static_cast<char>('a' + c)));
+        f[names[c]] = model[i][c];
+      }
+      Status s = Put(rs, f);
+      ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
+    }
+  }
+  {
+    Database db = OpenDb(path);
+    EXPECT_TRUE(ReadRows(db, "Table1") == model);
+    RecordSet rs = OpenRs(db, "Table1");
+    // Shrink some moved rows back, delete others.
+    for (size_t i = model.size() - 60; i < model.size(); i += 6) {
+      ASSERT_TRUE(Seek(rs, 0, model[i][0])) << i;
+      ASSERT_TRUE(rs.Edit().ok());
+      model[i][2] = Value::Text("small");
+      for (size_t c = 3; c < names.size(); ++c) model[i][c] = Value::Null();
+      std::map<std::string, Value> f;
+      for (size_t c = 2; c < names.size(); ++c) f[names[c]] = model[i][c];
+      ASSERT_TRUE(Put(rs, f).ok()) << i;
+    }
+    for (size_t i = model.size(); i-- > model.size() - 60;) {
+      if (i % 6 != 3) continue;
+      ASSERT_TRUE(Seek(rs, 0, model[i][0])) << i;
+      ASSERT_TRUE(rs.Delete().ok());
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  Database db = OpenDb(path);
+  const Rows got = ReadRows(db, "Table1");
+  EXPECT_TRUE(got == model);
+  std::vector<int> all;
+  for (size_t c = 0; c < names.size(); ++c) all.push_back(static_cast<int>(c));
+  ExpectExportMatches(path, "Table1", names, model, all);
+}
+
+// A descending Long index whose tree already has several levels: hundreds
+// of inserts and deletes split and thin its pages.
+TEST_P(AccessWriteTest, ManyInsertsAndDeletesInADeepIndex) {
+  COPY_OR_SKIP(path, dir_, Fixture({"compIndexTestV1997.mdb", "compIndexTestV2000.mdb"}));
+  Rows model;
+  std::vector<std::string> names;
+  {
+    Database db = OpenDb(path);
+    model = ReadRows(db, "Table1");
+    RecordSet rs = OpenRs(db, "Table1");
+    names = Names(rs);
+    for (int i = 0; i < 1500; ++i) {
+      Row r = {Value::Integer((i * 7919) % 100000 - 50000), Value::Text("rs " + Letters(i)),
+               Value::Text("dc " + Letters(i * 31))};
+      ASSERT_TRUE(Add(rs, {{names[0], r[0]}, {names[1], r[1]}, {names[2], r[2]}}).ok()) << i;
+      model.push_back(r);
+    }
+    ASSERT_TRUE(rs.MoveFirst().ok());
+    size_t k = 0;
+    while (!rs.at_end()) {
+      if (k % 3 == 0) {
+        ASSERT_TRUE(rs.Delete().ok());
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(k / 3 * 2));
+      }
+      ++k;
+      rs.MoveNext();
+    }
+  }
+  Database db = OpenDb(path);
+  const Rows got = ReadRows(db, "Table1");
+  ASSERT_EQ(got.size(), model.size());
+  EXPECT_TRUE(got == model);
+  ExpectIndexesInKeyOrder(db, "Table1");
+  ExpectExportMatches(path, "Table1", names, model, {0, 1, 2});
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, AccessWriteTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? std::string("Jet4") : std::string("Jet3");
+                         });
+
+}  // namespace
+}  // namespace jet
