@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -409,6 +410,9 @@ void frm_Cekrecdatpin::Form_Activate() {
 // Lenient. Counts the newcomer records of this month that still lack a
 // classification and shows the first; unloads the window when none is left.
 void frm_Cekrecdatpin::proses() {
+  constexpr int kLastFieldRead = std::max(
+      {stores::penduduk::kNoInduk, stores::penduduk::kNoKtp, stores::penduduk::kNama,
+       stores::penduduk::kTanggal, stores::penduduk::kAlamatAsal, stores::penduduk::kKlasPindah});
   desk::Lenient rule;
   // The month is taken once, so both passes agree on it.
   const std::string this_month = MonthYear(desk_.Today());
@@ -421,6 +425,13 @@ void frm_Cekrecdatpin::proses() {
     auto table = penduduk->OpenTable(stores::penduduk::kTable);
     why = table.status();
     if (rule.Ok(why)) pendatang.emplace(std::move(table).value());
+  }
+
+  // A table without the fields the scan reads is not the population table:
+  // finding nothing in it would pass for an empty queue and hand over.
+  if (pendatang && pendatang->field_count() <= kLastFieldRead) {
+    why = jet::Status(jet::Code::kItemNotFound, "Item not found in this collection.");
+    pendatang.reset();
   }
 
   // 2. Reset the counter.
@@ -587,6 +598,15 @@ void frm_Cekrecdatpin::Command3_Click() {
     Tell(std::string(messages::kCannotOpen) + "Penduduk.mdb", population.status());
     return;
   }
+
+  // The population records must be able to take the code before the mover
+  // record is added: otherwise the person would stay in the queue with a
+  // mover record, and each new try would add another.
+  if (jet::Status writable = population->AddNew(); !rule.Ok(writable)) {
+    Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", writable);
+    return;
+  }
+  population->CancelUpdate();
 
   // 3. The mover record set.
   auto pendpid = jet::Database::Open(stores::InFolder(folder, stores::kPendpid));
