@@ -673,6 +673,38 @@ class IndexEditor {
     return Status::Ok();  // not there (an index that leaves the row out)
   }
 
+  // Removes the leaf entry pointing at row, whatever its key: the leaves
+  // are searched in order (for rows whose key cannot be encoded here).
+  Status RemoveRow(RowPointer row) {
+    uint32_t page = root_;
+    for (int depth = 0;; ++depth) {
+      if (depth >= 32) return Corrupt("index too deep");
+      Result<IndexPage*> node = w_->Node(page);
+      if (!node.ok()) return node.status();
+      if ((*node)->leaf()) break;
+      const IndexPage& n = **node;
+      page = !n.entries.empty() ? n.entries.front().child : n.tail_page;
+      if (page == 0) return Corrupt("index page without children");
+    }
+    for (int hops = 0; page != 0 && hops < 1 << 20; ++hops) {
+      Result<IndexPage*> node = w_->Node(page);
+      if (!node.ok()) return node.status();
+      IndexPage& leaf = **node;
+      for (size_t i = 0; i < leaf.entries.size(); ++i) {
+        if (leaf.entries[i].row == row) {
+          // Fewer entries share at least the prefix they shared: the page
+          // still fits. Parents keep the old bound, as in Remove.
+          leaf.entries.erase(leaf.entries.begin() + static_cast<std::ptrdiff_t>(i));
+          Fits(&leaf);
+          w_->Touch(page);
+          return Status::Ok();
+        }
+      }
+      page = leaf.next_page;
+    }
+    return Status::Ok();
+  }
+
   // Pages added to the index (for its usage map).
   const std::vector<uint32_t>& new_pages() const { return new_pages_; }
 
@@ -877,22 +909,44 @@ Status CheckWritable(RecordSetState& st) {
 
 // Per-real-index keys of a row: key, whether every column was Null, whether
 // the index holds the row at all.
+// A key our encoder cannot make (a row Access wrote with text whose order
+// is not known here) is not known: such a row's entries are found by their
+// row pointer instead.
 struct RowKeys {
   std::vector<std::vector<uint8_t>> keys;
   std::vector<bool> listed;
+  std::vector<bool> known;
+  std::vector<Status> refused;  // why a key is not known
 };
 
-Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, RowKeys* out) {
+// With allow_unknown, keys that cannot be encoded are marked not known;
+// otherwise the first such key fails.
+Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, RowKeys* out,
+              bool allow_unknown = false) {
   out->keys.clear();
   out->listed.clear();
+  out->known.clear();
+  out->refused.clear();
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     bool all_null = false;
     Result<std::vector<uint8_t>> k = KeyOf(def, def.real_indexes[x], values, jet4, &all_null);
-    if (!k.ok()) return k.status();
-    out->keys.push_back(std::move(k.value()));
+    const bool unknown = !k.ok() && k.status().code() == Code::kKeyNotEncodable;
+    if (!k.ok() && !(unknown && allow_unknown)) return k.status();
+    out->keys.push_back(k.ok() ? std::move(k.value()) : std::vector<uint8_t>());
     out->listed.push_back(!(all_null && (def.real_indexes[x].flags & kIndexIgnoreNulls)));
+    out->known.push_back(k.ok());
+    out->refused.push_back(k.ok() ? Status::Ok() : k.status());
   }
   return Status::Ok();
+}
+
+// Whether the columns of real index x hold the same values in a and b.
+bool SameIndexValues(const TableDef& def, size_t x, const std::vector<Value>& a,
+                     const std::vector<Value>& b) {
+  for (const IndexColumnDef& ic : def.real_indexes[x].columns) {
+    if (!(a[ic.position] == b[ic.position])) return false;
+  }
+  return true;
 }
 
 // Places a row on one of the table's pages, or on a new page added to its
@@ -1185,12 +1239,19 @@ Status RecordSet::Update() {
     }
   }
   // Keys, and the unique indexes' duplicates, before anything is written.
+  // A row whose key cannot be encoded keeps its index entries while the
+  // index's columns keep their values; new values must give a key.
   RowKeys keys, old_keys;
-  s = KeysOf(def, p.values, st.db->jet4, &keys);
+  s = KeysOf(def, p.values, st.db->jet4, &keys, !p.adding);
   if (!s.ok()) return s;
   if (!p.adding) {
-    s = KeysOf(def, p.old_values, st.db->jet4, &old_keys);
+    s = KeysOf(def, p.old_values, st.db->jet4, &old_keys, true);
     if (!s.ok()) return s;
+    for (size_t x = 0; x < keys.known.size(); ++x) {
+      if (!keys.known[x] && !SameIndexValues(def, x, p.values, p.old_values)) {
+        return keys.refused[x];
+      }
+    }
   }
   PageWriter w(st.db.get());
   const format::Layout& L = w.layout();
@@ -1202,8 +1263,8 @@ Status RecordSet::Update() {
     if (PrimaryReal(def, x) && any_null) {
       return Status(Code::kNullNotAllowed, "Index or primary key cannot contain a Null value.");
     }
-    if (!UniqueReal(def, x) || any_null) continue;
-    if (!p.adding && old_keys.keys[x] == keys.keys[x]) continue;
+    if (!UniqueReal(def, x) || any_null || !keys.known[x]) continue;
+    if (!p.adding && old_keys.known[x] && old_keys.keys[x] == keys.keys[x]) continue;
     IndexEditor ed(&w, def.page, def.real_indexes[x].root_page);
     Result<bool> dup = ed.Contains(keys.keys[x]);
     if (!dup.ok()) return dup.status();
@@ -1308,10 +1369,14 @@ Status RecordSet::Update() {
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     RealIndexDef& ri = def.real_indexes[x];
     const bool was = !p.adding && old_keys.listed[x];
-    if (!p.adding && old_keys.keys[x] == keys.keys[x] && was == keys.listed[x]) continue;
+    if (!p.adding && old_keys.known[x] && old_keys.keys[x] == keys.keys[x] &&
+        was == keys.listed[x]) {
+      continue;
+    }
+    if (!p.adding && !keys.known[x]) continue;  // values unchanged (checked above)
     IndexEditor ed(&w, def.page, ri.root_page);
     if (was) {
-      s = ed.Remove(old_keys.keys[x], rp);
+      s = old_keys.known[x] ? ed.Remove(old_keys.keys[x], rp) : ed.RemoveRow(rp);
       if (!s.ok()) return s;
     }
     if (keys.listed[x]) {
@@ -1393,7 +1458,7 @@ Status RecordSet::Delete() {
     }
   }
   RowKeys keys;
-  s = KeysOf(st.def, values, st.db->jet4, &keys);
+  s = KeysOf(st.def, values, st.db->jet4, &keys, true);
   if (!s.ok()) return s;
   const uint32_t ptr = st.scan->row_pointer();
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
@@ -1405,7 +1470,7 @@ Status RecordSet::Delete() {
   for (size_t x = 0; x < st.def.real_indexes.size(); ++x) {
     if (!keys.listed[x]) continue;
     IndexEditor ed(&w, st.def.page, st.def.real_indexes[x].root_page);
-    s = ed.Remove(keys.keys[x], rp);
+    s = keys.known[x] ? ed.Remove(keys.keys[x], rp) : ed.RemoveRow(rp);
     if (!s.ok()) return s;
   }
   // The row: its slot flagged deleted in place (its bytes count as free

@@ -644,5 +644,278 @@ INSTANTIATE_TEST_SUITE_P(Versions, AccessWriteTest, ::testing::Values(false, tru
                            return p.param ? std::string("Jet4") : std::string("Jet3");
                          });
 
+// ---- Index order against indexes Access (or its peers) wrote ----
+
+// Stored position of every row, by the row pointer indexes name it by.
+std::map<uint32_t, size_t> PositionsByPointer(DatabaseState* st, const TableDef& def) {
+  std::map<uint32_t, size_t> out;
+  TableScanner scan(st->pager.get(), &def);
+  Status s = scan.Start();
+  for (size_t k = 0; s.ok() && !scan.at_end(); s = scan.Next(), ++k) out[scan.row_pointer()] = k;
+  EXPECT_TRUE(s.ok()) << s.ToString();
+  return out;
+}
+
+// The stored positions of a table's rows in the order of index `name`.
+std::vector<size_t> IndexOrder(Database& db, const std::string& table, const std::string& name) {
+  DatabaseState* st = Internals::state(db);
+  std::vector<size_t> order;
+  const CatalogEntry* entry = st->FindTable(table);
+  if (entry == nullptr) {
+    ADD_FAILURE() << "no table " << table;
+    return order;
+  }
+  Result<TableDef> def = st->LoadTable(*entry);
+  EXPECT_TRUE(def.ok());
+  if (!def.ok()) return order;
+  const std::map<uint32_t, size_t> pos = PositionsByPointer(st, *def);
+  for (const IndexDef& x : def->indexes) {
+    if (x.name != name) continue;
+    Status s =
+        WalkIndex(*st->pager, def->real_indexes[x.real_index].root_page, [&](const IndexEntry& e) {
+          auto it = pos.find((e.row.page << 8) | e.row.row);
+          EXPECT_NE(it, pos.end()) << "index " << name << " names no row";
+          if (it != pos.end()) order.push_back(it->second);
+          return true;
+        });
+    EXPECT_TRUE(s.ok()) << s.ToString();
+    return order;
+  }
+  ADD_FAILURE() << "no index " << name;
+  return order;
+}
+
+// The rows of copy, inserted in stored order through the writer, are
+// ordered by every index as the source file's own indexes order them. Rows
+// whose keys our encoder refuses are left out of both sequences; *refused
+// counts them.
+void ExpectSameIndexOrder(Database& source, Database& copy, const std::string& table,
+                          const std::vector<size_t>& inserted, size_t* compared) {
+  DatabaseState* st = Internals::state(source);
+  Result<TableDef> def = st->LoadTable(*st->FindTable(table));
+  ASSERT_TRUE(def.ok());
+  std::vector<size_t> copy_pos_to_source(inserted);
+  std::vector<bool> kept_rows(*std::max_element(inserted.begin(), inserted.end()) + 1, false);
+  for (size_t k : inserted) kept_rows[k] = true;
+  for (const IndexDef& x : def->indexes) {
+    std::vector<size_t> want;
+    for (size_t k : IndexOrder(source, table, x.name)) {
+      if (k < kept_rows.size() && kept_rows[k]) want.push_back(k);
+    }
+    std::vector<size_t> got;
+    for (size_t k : IndexOrder(copy, table, x.name)) got.push_back(copy_pos_to_source[k]);
+    EXPECT_EQ(got.size(), want.size()) << table << "." << x.name;
+    EXPECT_TRUE(got == want) << table << "." << x.name << " orders the rows otherwise";
+    if (got != want) {
+      for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+        if (got[i] != want[i]) {
+          ADD_FAILURE() << "first difference at " << i << ": row " << got[i] << " for " << want[i];
+          break;
+        }
+      }
+    }
+    *compared += got.size();
+  }
+}
+
+// The column and index definitions of a Jet 4 table, as a spec.
+TableSpec SpecOf(const TableDef& def, const std::string& name) {
+  TableSpec spec;
+  spec.name = name;
+  for (const ColumnDef& c : def.columns) {
+    ColumnSpec cs;
+    cs.name = c.info.name;
+    cs.type = static_cast<ColumnType>(c.type);
+    cs.length = c.type == 0x0A ? c.length / 2 : c.length;
+    cs.allow_zero_length = true;
+    spec.columns.push_back(cs);
+  }
+  for (const IndexDef& x : def.indexes) {
+    IndexSpec is;
+    is.name = x.name;
+    const RealIndexDef& ri = def.real_indexes[x.real_index];
+    for (const IndexColumnDef& ic : ri.columns) {
+      is.columns.push_back({def.columns[ic.position].info.name, ic.ascending});
+    }
+    is.primary = x.primary_key;
+    is.unique = x.unique || (ri.flags & format::kIndexFlagUnique);
+    is.ignore_nulls = (ri.flags & format::kIndexFlagIgnoreNulls) != 0;
+    spec.indexes.push_back(is);
+  }
+  return spec;
+}
+
+// Inserts rows into table (stored order); returns the source positions of
+// the rows taken. Rows refused for an unencodable key are counted.
+std::vector<size_t> InsertAll(Database& db, const std::string& table, const Rows& rows,
+                              size_t* refused) {
+  std::vector<size_t> taken;
+  RecordSet rs = OpenRs(db, table);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    Status s = rs.AddNew();
+    for (int c = 0; s.ok() && c < rs.field_count(); ++c) {
+      if (rs.columns()[c].auto_number) continue;
+      s = rs.SetField(c, rows[k][c]);
+    }
+    if (s.ok()) s = rs.Update();
+    if (s.code() == Code::kKeyNotEncodable) {
+      rs.CancelUpdate();
+      ++*refused;
+      continue;
+    }
+    EXPECT_TRUE(s.ok()) << table << " row " << k << ": " << s.ToString();
+    if (s.ok()) taken.push_back(k);
+  }
+  EXPECT_TRUE(db.Flush().ok());
+  return taken;
+}
+
+TEST(IndexCodesTest, Jet4RowsInsertedIntoANewTableSortAsThePeerFileSortsThem) {
+  const std::string peer = jet_test::FixtureDir() + "/peer/index-codes-jet4.mdb";
+  if (!fs::exists(peer)) GTEST_SKIP() << peer << " is not there";
+  TempDir dir;
+  const std::string path = dir.File("codes.mdb");
+  ASSERT_TRUE(CreateDatabase(path).ok());
+  Result<Database> source = Database::Open(peer, OpenMode::kReadOnly);
+  ASSERT_TRUE(source.ok());
+  DatabaseState* st = Internals::state(*source);
+  for (const std::string table : {"Chars", "Words"}) {
+    Result<TableDef> def = st->LoadTable(*st->FindTable(table));
+    ASSERT_TRUE(def.ok());
+    ASSERT_TRUE(CreateTable(path, SpecOf(*def, table)).ok()) << table;
+  }
+  size_t refused = 0, compared = 0;
+  Database db = OpenDb(path);
+  for (const std::string table : {"Chars", "Words"}) {
+    const std::vector<size_t> taken = InsertAll(db, table, ReadRows(*source, table), &refused);
+    ASSERT_FALSE(taken.empty());
+    ExpectIndexesInKeyOrder(db, table);
+    ExpectSameIndexOrder(*source, db, table, taken, &compared);
+  }
+  EXPECT_EQ(refused, 0u);
+  EXPECT_GT(compared, 1000u);
+}
+
+// Every table of the Access 97 index-code file emptied through the writer
+// and filled again with its own rows: each index orders them as Access did.
+// Replication ID AutoNumbers get new values, so indexes on them are left out.
+TEST(IndexCodesTest, Jet3TablesEmptiedAndRefilledSortAsAccessSortedThem) {
+  TempDir dir;
+  const std::string path = CopyFixture(dir, "access/jet3/testIndexCodesV1997.mdb");
+  if (path.empty()) GTEST_SKIP() << "testIndexCodesV1997.mdb is not there";
+  const std::string original = jet_test::FixtureDir() + "/access/jet3/testIndexCodesV1997.mdb";
+  Result<Database> source = Database::Open(original, OpenMode::kReadOnly);
+  ASSERT_TRUE(source.ok());
+  Database db = OpenDb(path);
+  size_t refused = 0, compared = 0;
+  for (const std::string& table : db.TableNames()) {
+    const Rows rows = ReadRows(*source, table);
+    {
+      RecordSet rs = OpenRs(db, table);
+      while (!rs.at_end()) {
+        Status d = rs.Delete();
+        ASSERT_TRUE(d.ok()) << table << ": " << d.ToString();
+        rs.MoveNext();
+      }
+      EXPECT_EQ(rs.row_count(), 0) << table;
+    }
+    const std::vector<size_t> taken = InsertAll(db, table, rows, &refused);
+    if (taken.empty()) continue;
+    ExpectIndexesInKeyOrder(db, table);
+    if (table.rfind("Table13", 0) == 0) continue;  // Replication ID AutoNumbers
+    ExpectSameIndexOrder(*source, db, table, taken, &compared);
+  }
+  EXPECT_LE(refused, 10u) << "rows whose keys the Jet 3 encoder refuses";
+  EXPECT_GT(compared, 1500u);
+  std::printf("[ note ] Jet 3 index codes: %zu index entries compared, %zu rows refused\n",
+              compared, refused);
+}
+
+// ---- Refusals ----
+
+// What an Access 97 file cannot hold is refused before anything is written:
+// characters Windows-1252 lacks (never replaced by "?"), text longer than
+// the column in Windows-1252 bytes, keys the Access 97 order is not known
+// for, duplicates; a read-only database refuses every change.
+TEST(Jet3WriteTest, RefusedChangesLeaveTheFileAsItWas) {
+  TempDir dir;
+  COPY_OR_SKIP(path, dir, "access/jet3/testV1997.mdb");
+  const std::vector<uint8_t> before = jet_test::ReadBytes(path);
+  {
+    Database db = OpenDb(path);
+    RecordSet rs = OpenRs(db, "Table1");
+    ASSERT_TRUE(rs.AddNew().ok());
+    Status s = rs.SetField(0, Value::Text("Omega \u03a9"));
+    EXPECT_EQ(s.code(), Code::kTypeMismatch);
+    EXPECT_NE(s.description().find("U+03A9"), std::string::npos) << s.ToString();
+    EXPECT_EQ(rs.SetField(1, Value::Text(std::string(101, 'x'))).code(), Code::kFieldTooSmall);
+    rs.CancelUpdate();
+    // "a" (Text 50) is the primary key: a trailing space has no known key.
+    EXPECT_EQ(Add(rs, {{"A", Value::Text("key ")}, {"I", Value::Bool(true)}}).code(),
+              Code::kKeyNotEncodable);
+    EXPECT_EQ(Add(rs, {{"A", Value::Text("a")}, {"I", Value::Bool(true)}}).code(),
+              Code::kDuplicateKey);
+    EXPECT_EQ(rs.row_count(), 2);
+  }
+  {
+    Result<Database> ro = Database::Open(path, OpenMode::kReadOnly);
+    ASSERT_TRUE(ro.ok());
+    RecordSet rs = OpenRs(*ro, "Table1");
+    EXPECT_EQ(rs.AddNew().code(), Code::kReadOnly);
+    EXPECT_EQ(rs.Delete().code(), Code::kReadOnly);
+  }
+  EXPECT_TRUE(jet_test::ReadBytes(path) == before);
+  // Fifty accented letters are fifty bytes in Windows-1252: they fit Text(50).
+  Database db = OpenDb(path);
+  RecordSet rs = OpenRs(db, "Table1");
+  std::string fifty;
+  for (int i = 0; i < 50; ++i) fifty += "\u00e9";
+  ASSERT_TRUE(
+      Add(rs, {{"A", Value::Text("accents")}, {"B", Value::Text(fifty)}, {"I", Value::Bool(false)}})
+          .ok());
+  EXPECT_TRUE(Seek(rs, 0, Value::Text("accents")));
+  EXPECT_EQ(rs.Field(1)->as_text(), fifty);
+}
+
+// Rows Access wrote with text whose Access 97 order our encoder does not
+// know: changing their other columns keeps their entries, changing the key
+// to such text is refused, and deleting them removes their entries.
+TEST(Jet3WriteTest, RowsWithKeysWeCannotEncodeCanStillChangeAndGo) {
+  TempDir dir;
+  COPY_OR_SKIP(path, dir, "access/jet3/testIndexCodesV1997.mdb");
+  Database db = OpenDb(path);
+  RecordSet rs = OpenRs(db, "Table1");
+  const int name = ColumnOf(rs, "name"), data = ColumnOf(rs, "data");
+  Value odd;
+  for (; !rs.at_end(); rs.MoveNext()) {
+    const Value v = *rs.Field(data);
+    if (EncodeIndexKey({KeyColumn{key_type::kText, true}}, {v}, false).status().code() ==
+        Code::kKeyNotEncodable) {
+      odd = v;
+      break;
+    }
+  }
+  ASSERT_FALSE(odd.is_null()) << "no row with a key the encoder refuses";
+  const Value old_name = *rs.Field(name);
+  auto entries = [&](const std::string& index) { return IndexOrder(db, "Table1", index).size(); };
+  const size_t rows = static_cast<size_t>(rs.row_count());
+  ASSERT_TRUE(rs.Edit().ok());
+  EXPECT_EQ(Put(rs, {{"data", odd}, {"name", Value::Text("renamed")}}).code(), Code::kOk);
+  ASSERT_TRUE(Seek(rs, name, Value::Text("renamed")));
+  EXPECT_TRUE(*rs.Field(data) == odd);
+  EXPECT_FALSE(Seek(rs, name, old_name));
+  ASSERT_TRUE(Seek(rs, name, Value::Text("renamed")));
+  ASSERT_TRUE(rs.Edit().ok());
+  EXPECT_EQ(Put(rs, {{"data", Value::Text(odd.as_text() + "x")}}).code(), Code::kKeyNotEncodable);
+  EXPECT_EQ(entries("DataIndex"), rows);
+  EXPECT_EQ(entries("PrimaryKey"), rows);
+  ASSERT_TRUE(Seek(rs, name, Value::Text("renamed")));
+  ASSERT_TRUE(rs.Delete().ok());
+  ASSERT_TRUE(db.Flush().ok());
+  EXPECT_EQ(entries("DataIndex"), rows - 1);
+  EXPECT_EQ(entries("PrimaryKey"), rows - 1);
+  EXPECT_EQ(ReadRows(db, "Table1").size(), rows - 1);
+}
+
 }  // namespace
 }  // namespace jet
