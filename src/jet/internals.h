@@ -53,6 +53,9 @@ struct DatabaseState {
   // Changes written to each table (by definition page), so that record sets
   // reread a definition only when another one changed the table.
   std::unordered_map<uint32_t, uint64_t> table_versions;
+  // Grows whenever nothing read before may be trusted (another writer had
+  // the file, or a write failed): every record set rereads its table.
+  uint64_t epoch = 0;
   // The changes held in the pager's dirty pages form one batch: changes of
   // one kind (kBatchGrow: rows added or changed; kBatchShrink: rows deleted)
   // to one table. Pages allocated in the batch are fresh: nothing on disk
@@ -153,6 +156,7 @@ struct RecordSetState {
   std::unique_ptr<PendingRow> pending;
   size_t insert_hint = 0;            // where among the table's pages the last row went
   uint64_t def_version = 0;          // the table's version def was read at
+  uint64_t def_epoch = 0;            // DatabaseState::epoch def was read at
   std::vector<uint32_t> data_pages;  // the table's pages, once read for adding
   bool data_pages_known = false;
   bool ok() const { return db != nullptr && db->open; }

@@ -1060,11 +1060,12 @@ Status Duplicate(const TableDef& def, size_t x) {
 // set (or a change of this one failed part way).
 Status ReloadDefinition(RecordSetState& st) {
   const uint64_t version = st.db->table_versions[st.def.page];
-  if (version == st.def_version) return Status::Ok();
+  if (version == st.def_version && st.def_epoch == st.db->epoch) return Status::Ok();
   Result<TableDef> def = st.db->LoadTable(*st.entry);
   if (!def.ok()) return def.status();
   st.def = std::move(def.value());
   st.def_version = version;
+  st.def_epoch = st.db->epoch;
   st.insert_hint = kUnknownHint;
   st.data_pages_known = false;
   return Status::Ok();
@@ -1547,7 +1548,7 @@ Status DatabaseState::BeginWrite() {
     // Another writer may have had the file: nothing cached is trusted.
     pager->ForgetClean();
     index_nodes.clear();
-    for (auto& entry : table_versions) ++entry.second;
+    ++epoch;
   }
   return Status::Ok();
 }
@@ -1575,7 +1576,7 @@ Status DatabaseState::Flush() {
   if (!s.ok()) {
     // What the file holds is not known: every record set rereads its table.
     index_nodes.clear();
-    for (auto& entry : table_versions) ++entry.second;
+    ++epoch;
   }
   return s;
 }

@@ -2,14 +2,20 @@
 // kept in step, and files cut short mid-change.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jet/create.h"
@@ -469,6 +475,99 @@ TEST(WriteAccessFilesTest, RowsAddedToAccessTablesReadBack) {
     }
   }
   EXPECT_GT(tables_written, 0);
+}
+
+// Runs body in a child process; returns its pid. The child ends with
+// body's exit code, without running the parent's handlers.
+pid_t InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+// Waits for pid at most seconds; kills it when it takes longer. Its exit code,
+// or -1 when it was killed or crashed.
+int WaitChild(pid_t pid, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Adds rows named prefix0 .. prefix<n-1>, writing them out every few rows so
+// that another writer gets its turn. Exit code 0 when every row went in.
+int AddRowsInTurns(const std::string& path, const std::string& prefix, int n) {
+  Result<Database> db = Database::Open(path);
+  if (!db.ok()) return 2;
+  Result<RecordSet> rs = db->OpenTable("People");
+  if (!rs.ok()) return 3;
+  for (int i = 0; i < n; ++i) {
+    Status s = AddPerson(*rs, prefix + std::to_string(i), Value::Text(prefix + std::to_string(i)),
+                         Value::Integer(i % 90));
+    if (!s.ok()) {
+      std::fprintf(stderr, "%s%d: %s\n", prefix.c_str(), i, s.ToString().c_str());
+      return 4;
+    }
+    if (i % 7 == 6 && !db->Flush().ok()) return 5;
+  }
+  return db->Close().ok() ? 0 : 6;
+}
+
+// Two processes adding rows to one table at once take turns through the
+// file's lock: every row of both is there once, with its own AutoNumber, and
+// every index holds them all.
+TEST_F(WriteTest, TwoWriterProcessesTakeTurns) {
+  const pid_t a = InChild([&] { return AddRowsInTurns(path_, "a", 250); });
+  const pid_t b = InChild([&] { return AddRowsInTurns(path_, "b", 250); });
+  EXPECT_EQ(WaitChild(a, 120), 0);
+  EXPECT_EQ(WaitChild(b, 120), 0);
+  Database db = Open();
+  auto rows = ReadAll(db, "People");
+  ASSERT_EQ(rows.size(), 500u);
+  std::set<std::string> ids, names;
+  for (const auto& r : rows) {
+    ids.insert(r[0]);
+    names.insert(r[1]);
+  }
+  EXPECT_EQ(ids.size(), 500u);
+  EXPECT_EQ(names.size(), 500u);
+  EXPECT_EQ(db.OpenTable("People")->row_count(), 500);
+  ExpectIndexesMatchRows(db, "People");
+  db.Close();
+  if (HaveMdbTools()) {
+    const std::string out = Shell("mdb-export " + path_ + " People | tail -n +2 | wc -l");
+    EXPECT_EQ(std::stoi(out), 500);
+  }
+}
+
+// A reader opening and reading the table while another process writes it
+// never crashes; it may see the file between two writes, and reports what it
+// cannot read as an error.
+TEST_F(WriteTest, ReaderWhileAnotherProcessWritesNeverCrashes) {
+  const pid_t writer = InChild([&] { return AddRowsInTurns(path_, "r", 1500); });
+  int reads = 0;
+  while (waitpid(writer, nullptr, WNOHANG) == 0 && reads < 2000) {
+    Result<Database> db = Database::Open(path_, OpenMode::kReadOnly);
+    if (!db.ok()) continue;
+    Result<RecordSet> rs = db->OpenTable("People");
+    for (; rs.ok() && !rs->at_end(); rs->MoveNext()) {
+      for (int f = 0; f < rs->field_count(); ++f) (void)rs->Field(f);
+    }
+    ++reads;
+  }
+  EXPECT_EQ(WaitChild(writer, 120), 0);
+  EXPECT_GT(reads, 0);
+  Database db = Open();
+  EXPECT_EQ(ReadAll(db, "People").size(), 1500u);
+  ExpectIndexesMatchRows(db, "People");
 }
 
 }  // namespace
