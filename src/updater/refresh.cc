@@ -34,6 +34,13 @@ std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, desk::Erro
         files.databases[t.target == stores::Target::kSettatikDb ? kSettatikDb : kSettingDb];
     auto target = target_db.OpenTable(t.table);
     if (!rule.Ok(target.status())) return std::nullopt;
+    // A target the engine could open only for reading (the file is
+    // read-only) would take no row: every later step would be skipped and
+    // the run would end as if it had worked. Refused here, before anything
+    // is deleted. AddNew checks this without writing.
+    jet::Status writable = target->AddNew();
+    target->CancelUpdate();
+    if (!rule.Ok(writable)) return std::nullopt;
     files.tables.push_back(std::move(*target));
   }
   return files;

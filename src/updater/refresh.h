@@ -111,9 +111,10 @@ struct UpdateFiles {
 };
 
 // Opens, under rule, the three databases in folder and then the twelve tables
-// (for each reference table the source, then its target). Stops at the first
-// failure and returns nothing; whatever was opened is closed again and no
-// file has been changed.
+// (for each reference table the source, then its target, which must take
+// new rows: a target the engine opened read-only fails with kReadOnly). Stops
+// at the first failure and returns nothing; whatever was opened is closed
+// again and no file has been changed.
 std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, desk::ErrorRule& rule);
 
 // The refresh on open files.

@@ -1,0 +1,328 @@
+// The updater on bad input: damaged databases, an Access 2007 file, missing
+// tables, a source table with fewer columns than copied, and read-only files
+// and folders. The terminology dialog's load and the refresh skip what fails
+// (lenient); the save and the opening stretch of the run report the error
+// and end with every file byte for byte as it was (strict).
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bad_files.h"
+#include "desk/scripted_desk.h"
+#include "desk/temp_folder.h"
+#include "stores/tables.h"
+#include "updater/frm_ubahistilah.h"
+#include "updater/menu_seting.h"
+#include "updater/support.h"
+
+namespace updater {
+namespace {
+
+namespace fs = std::filesystem;
+using nuvadri_test::Damage;
+using updater_test::ExportTable;
+using updater_test::Leading;
+using updater_test::Row;
+
+const char kDoneTitle[] = "Pemberitahuan";
+
+// The names of the files whose bytes differ between two snapshots (or that
+// are in one only).
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it == after.end() || it->second != bytes) names.push_back(name);
+  }
+  for (const auto& [name, bytes] : after) {
+    if (!before.contains(name)) names.push_back(name);
+  }
+  return names;
+}
+
+class UpdaterBadInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNLESS_VILLAGE();
+    SKIP_UNLESS_ENGINE_WRITES();
+    updater_test::CopyVillage(folder_.path());
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      nuvadri_test::MakeWritable(entry.path());
+    }
+    nuvadri_test::WriteFile(File("Tovalek.exe"), "review program");
+    nuvadri_test::WriteFile(File("Pelindra.exe"), "main application");
+    desk_.set_program_folder(folder_.str());
+  }
+  void TearDown() override {
+    dialog_.reset();
+    window_.reset();
+    for (const fs::path& p : made_read_only_) nuvadri_test::MakeWritable(p);
+  }
+
+  fs::path File(const char* name) const { return folder_.path() / name; }
+  std::map<std::string, std::string> Snapshot() const {
+    return updater_test::Snapshot(folder_.path());
+  }
+
+  // The update run through its window, to its end.
+  void Run() {
+    window_ = std::make_unique<Menu_Seting>(desk_);
+    window_->set_bar_observer([this](Menu_Seting::Bar, float) { ++bar_writes_; });
+    updater_test::ShowAndActivate(*window_, [this] { return desk_.ended(); });
+  }
+
+  // The terminology dialog, activated; the window after it only counted.
+  void OpenDialog() {
+    dialog_ = std::make_unique<frm_UbahIstilah>(desk_);
+    dialog_->set_next_window([this] {
+      ++next_windows_;
+      return std::make_unique<QWidget>();
+    });
+    updater_test::ShowAndActivate(*dialog_, [this] { return desk_.ended(); });
+  }
+  QLineEdit* Box(const char* name) { return dialog_->findChild<QLineEdit*>(name); }
+  QComboBox* Combo(const char* name) { return dialog_->findChild<QComboBox*>(name); }
+  void Click(const char* name) {
+    QTest::mouseClick(dialog_->findChild<QPushButton*>(name), Qt::LeftButton);
+  }
+  bool BoxesEmpty() {
+    for (const char* name : {"tiprop", "tsprop", "tpprop", "tikab", "tskab", "tpkab", "tikec",
+                             "tskec", "tpkec", "tsdes", "tpdes", "tsdus", "tpdus"}) {
+      if (!Box(name)->text().isEmpty()) return false;
+    }
+    return Combo("tides")->currentText().isEmpty() && Combo("tidus")->currentText().isEmpty();
+  }
+
+  // One run-time error report with this number, the program ended, and no
+  // other message, window or program.
+  void ExpectEndedWithError(jet::Code code) {
+    ASSERT_EQ(desk_.run_time_errors().size(), 1u);
+    EXPECT_EQ(desk_.run_time_errors()[0].number, static_cast<int>(code))
+        << desk_.run_time_errors()[0].description;
+    EXPECT_TRUE(desk_.ended());
+    EXPECT_TRUE(desk_.messages().empty());
+    EXPECT_EQ(next_windows_, 0);
+    EXPECT_EQ(bar_writes_, 0);
+    EXPECT_TRUE(desk_.started().empty());
+  }
+
+  // A small reference source: the first rows of each of the six tables of
+  // the shipped one, in a new Sarokim.dll; Kabupaten keeps only its first
+  // kabupaten_columns columns.
+  void SmallSource(int kabupaten_columns) {
+    fs::remove(File("Sarokim.dll"));
+    for (const stores::RefreshTable& t : stores::kRefreshTables) {
+      const std::string table(t.table);
+      ASSERT_TRUE(nuvadri_test::CopyTable(updater_test::VillageDir() / "Sarokim.dll", table,
+                                          File("Sarokim.dll"),
+                                          table == "Kabupaten" ? kabupaten_columns : -1, 30)
+                      .ok())
+          << table;
+    }
+  }
+
+  // Takes write permission from p; false where the tests run as a user whom
+  // permissions do not stop.
+  bool ReadOnly(const fs::path& p) {
+    if (nuvadri_test::PermissionsAreIgnored(scratch_.path())) return false;
+    nuvadri_test::MakeReadOnly(p);
+    made_read_only_.push_back(p);
+    return true;
+  }
+
+  nuvadri_test::TempFolder folder_;
+  nuvadri_test::TempFolder scratch_;
+  desk::ScriptedDesk desk_{"Sulvaro"};
+  std::unique_ptr<Menu_Seting> window_;
+  std::unique_ptr<frm_UbahIstilah> dialog_;
+  int bar_writes_ = 0;
+  int next_windows_ = 0;
+  std::vector<fs::path> made_read_only_;
+};
+
+#define SKIP_UNLESS_READ_ONLY(path)                                                        \
+  if (!ReadOnly(path))                                                                     \
+  GTEST_SKIP() << "a file of mode 0444 can be written here (running as root?): read-only " \
+                  "files cannot be tested"
+
+// ---------------------------------------------------- damaged databases
+
+// What the engine answers for each kind: no database, a file cut short (its
+// last tables lie beyond the end), an Access 2007 file.
+jet::Code CodeFor(Damage d) {
+  switch (d) {
+    case Damage::kNotADatabase:
+      return jet::Code::kNotADatabase;
+    case Damage::kTruncated:
+      return jet::Code::kCorrupt;
+    case Damage::kAccdb:
+      return jet::Code::kUnsupported;
+  }
+  return jet::Code::kOk;
+}
+
+struct DamageCase {
+  const char* file;
+  Damage damage;
+};
+
+class DamagedUpdateFileTest : public UpdaterBadInputTest,
+                              public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedUpdateFileTest, RunReportsTheErrorAndChangesNothing) {
+  nuvadri_test::DamageFile(File(GetParam().file), GetParam().damage);
+  const auto before = Snapshot();
+  Run();
+  ExpectEndedWithError(CodeFor(GetParam().damage));
+  EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
+}
+
+std::vector<DamageCase> AllDamage(const char* file) {
+  return {{file, Damage::kNotADatabase}, {file, Damage::kTruncated}, {file, Damage::kAccdb}};
+}
+
+std::string DamageCaseName(const ::testing::TestParamInfo<DamageCase>& p) {
+  std::string name = p.param.file;
+  name = name.substr(0, name.find('.'));
+  return name + nuvadri_test::DamageName(p.param.damage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setting, DamagedUpdateFileTest,
+                         ::testing::ValuesIn(AllDamage("setting.mdb")), DamageCaseName);
+INSTANTIATE_TEST_SUITE_P(Sarokim, DamagedUpdateFileTest,
+                         ::testing::ValuesIn(AllDamage("Sarokim.dll")), DamageCaseName);
+
+class DamagedTerminologyTest : public UpdaterBadInputTest,
+                               public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedTerminologyTest, LoadLeavesTheBoxesEmptyAndSimpanReportsTheErrorAndEnds) {
+  nuvadri_test::DamageFile(File("Kanterul.dll"), GetParam());
+  OpenDialog();
+  EXPECT_TRUE(desk_.messages().empty()) << "the file is there: no missing-file message";
+  EXPECT_FALSE(desk_.ended());
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_TRUE(BoxesEmpty());
+  Box("tiprop")->setText("Provinsi");
+  const auto before = Snapshot();
+
+  Click("Command1");
+
+  ExpectEndedWithError(CodeFor(GetParam()));
+  EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeKinds, DamagedTerminologyTest,
+                         ::testing::Values(Damage::kNotADatabase, Damage::kTruncated,
+                                           Damage::kAccdb),
+                         [](const ::testing::TestParamInfo<Damage>& p) {
+                           return std::string(nuvadri_test::DamageName(p.param));
+                         });
+
+// ------------------------------------------------ missing tables, fewer columns
+
+using ShapeTest = UpdaterBadInputTest;
+
+TEST_F(ShapeTest, TerminologyWithoutIsdlmDesaFillsTheListsAndSimpanReportsTheErrorAndEnds) {
+  fs::remove(File("Kanterul.dll"));
+  for (const char* table : {"Isdes", "Isdus"}) {
+    ASSERT_TRUE(nuvadri_test::CopyTable(updater_test::VillageDir() / "Kanterul.dll", table,
+                                        File("Kanterul.dll"))
+                    .ok());
+  }
+  OpenDialog();
+  EXPECT_TRUE(desk_.messages().empty());
+  EXPECT_EQ(Combo("tides")->count(),
+            static_cast<int>(ExportTable(File("Kanterul.dll"), "Isdes").size()));
+  EXPECT_GT(Combo("tides")->count(), 0);
+  EXPECT_TRUE(BoxesEmpty());
+  const auto before = Snapshot();
+
+  Click("Command1");
+
+  ExpectEndedWithError(jet::Code::kTableNotFound);
+  EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
+}
+
+TEST_F(ShapeTest, SourceTableWithFewerColumnsFillsTheColumnsItHasAndTheRunGoesOn) {
+  // Kabupaten of the source ends after its field 2: fields 3 and 4 have no
+  // value to copy, each assignment fails alone and the row is stored.
+  SmallSource(3);
+  const std::vector<Row> kabupaten = ExportTable(File("Sarokim.dll"), "Kabupaten");
+  ASSERT_EQ(kabupaten.size(), 30u);
+  ASSERT_EQ(kabupaten[0].size(), 3u);
+
+  Run();
+
+  EXPECT_TRUE(desk_.run_time_errors().empty());
+  ASSERT_EQ(desk_.messages().size(), 1u);
+  EXPECT_EQ(desk_.messages()[0].title, kDoneTitle);
+  const std::vector<Row> got = ExportTable(File("setting.mdb"), "Kabupaten");
+  EXPECT_EQ(Leading(got, 3), kabupaten);
+  for (const Row& r : got) {
+    ASSERT_GE(r.size(), 5u);
+    EXPECT_FALSE(r[3].has_value());
+    EXPECT_FALSE(r[4].has_value());
+  }
+  EXPECT_EQ(Leading(ExportTable(File("setting.mdb"), "Desa"), 3),
+            Leading(ExportTable(File("Sarokim.dll"), "Desa"), 3))
+      << "the tables after it are refreshed too";
+  EXPECT_FALSE(fs::exists(File("Tovalek.exe")));
+  EXPECT_TRUE(desk_.ended());
+}
+
+// ------------------------------------------------- read-only files
+
+using ReadOnlyTest = UpdaterBadInputTest;
+
+TEST_F(ReadOnlyTest, TerminologySimpanReportsTheErrorAndEnds) {
+  SKIP_UNLESS_READ_ONLY(File("Kanterul.dll"));
+  OpenDialog();
+  ASSERT_FALSE(Box("tiprop")->text().isEmpty());
+  Box("tiprop")->setText("Provinsi");
+  const auto before = Snapshot();
+  Click("Command1");
+  ExpectEndedWithError(jet::Code::kReadOnly);
+  EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
+}
+
+TEST_F(ReadOnlyTest, SettingsTargetStopsTheRunBeforeAnythingChanges) {
+  // Opened read-only, the target would take no row: the run must not end
+  // with the completion message and the hand-over as if it had worked.
+  SKIP_UNLESS_READ_ONLY(File("setting.mdb"));
+  const auto before = Snapshot();
+  Run();
+  ExpectEndedWithError(jet::Code::kReadOnly);
+  EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
+}
+
+TEST_F(ReadOnlyTest, ProgramFolderLetsSimpanAndTheRunWriteInPlaceAndKeepsTovalek) {
+  SmallSource(5);
+  SKIP_UNLESS_READ_ONLY(folder_.path());
+  OpenDialog();
+  Box("tiprop")->setText("Provinsi");
+  Click("Command1");
+  EXPECT_TRUE(desk_.run_time_errors().empty());
+  EXPECT_EQ(next_windows_, 1);
+  EXPECT_EQ(ExportTable(File("Kanterul.dll"), "IsdlmDesa")[0][10], "Provinsi");
+
+  Run();
+  EXPECT_TRUE(desk_.run_time_errors().empty());
+  EXPECT_EQ(ExportTable(File("setting.mdb"), "Suku"),
+            Leading(ExportTable(File("Sarokim.dll"), "Suku"), 3));
+  ASSERT_EQ(desk_.messages().size(), 1u);
+  EXPECT_EQ(desk_.messages()[0].title, kDoneTitle);
+  EXPECT_TRUE(fs::exists(File("Tovalek.exe"))) << "a failing deletion is passed over";
+  EXPECT_EQ(desk_.started(), std::vector<std::string>{File("Pelindra.exe").string()});
+  EXPECT_TRUE(desk_.ended());
+}
+
+}  // namespace
+}  // namespace updater
