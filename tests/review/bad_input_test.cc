@@ -460,5 +460,34 @@ TEST_F(TextTest, RegisterNumberWithQuotesIsFoundExactlyAndStored) {
   EXPECT_EQ(f.txt_Induk->text(), "'100");
 }
 
+TEST_F(TextTest, RegisterNumberTheMoverIndexMayRefuseIsStoredOrToldWithNothingLost) {
+  // A quote right after a digit: a population table without indexes holds
+  // it; the mover table indexes its register numbers. Either the record is
+  // stored whole, or the operator is told and neither file changes.
+  const std::string induk = "10'0\"44";
+  fs::remove(File("Penduduk.mdb"));
+  ASSERT_TRUE(nuvadri_test::CopyTable(VillageDir() / "Penduduk.mdb", "Pendatang",
+                                      File("Penduduk.mdb"), -1, 300)
+                  .ok());
+  EditRecord(File("Penduduk.mdb"), "Pendatang", "100044", {{1, jet::Value::Text(induk)}});
+  auto& f = Open();
+  ASSERT_EQ(f.txt_Induk->text().toStdString(), induk);
+  const int waiting = f.no->text().toInt();
+  const Bytes before = Written();
+  EnterAddress();
+  Press(f.Command3);
+  if (desk_.messages().empty()) {
+    EXPECT_EQ(CodesOf(induk), std::vector<Cell>{std::string("4")});
+    Table movers = Movers();
+    ASSERT_EQ(movers.size(), 1u);
+    EXPECT_EQ(movers[0][1], induk);
+    EXPECT_EQ(f.no->text(), QString::number(waiting - 1));
+  } else {
+    EXPECT_TRUE(Told("Pendpid.mdb")) << Shown();
+    EXPECT_EQ(Written(), before);
+    EXPECT_EQ(f.no->text(), QString::number(waiting));
+  }
+}
+
 }  // namespace
 }  // namespace review_test

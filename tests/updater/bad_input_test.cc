@@ -303,6 +303,20 @@ TEST_F(ReadOnlyTest, SettingsTargetStopsTheRunBeforeAnythingChanges) {
   EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
 }
 
+TEST_F(ReadOnlyTest, SourceIsOnlyReadAndTheRunGoesOn) {
+  // As shipped files copied from a disc often are.
+  SmallSource(5);
+  SKIP_UNLESS_READ_ONLY(File("Sarokim.dll"));
+  const std::string source = nuvadri_test::ReadFile(File("Sarokim.dll"));
+  Run();
+  EXPECT_TRUE(desk_.run_time_errors().empty());
+  EXPECT_EQ(ExportTable(File("settatik.mdb"), "Propinsi"),
+            Leading(ExportTable(File("Sarokim.dll"), "Propinsi"), 2));
+  ASSERT_EQ(desk_.messages().size(), 1u);
+  EXPECT_EQ(desk_.messages()[0].title, kDoneTitle);
+  EXPECT_EQ(nuvadri_test::ReadFile(File("Sarokim.dll")), source);
+}
+
 TEST_F(ReadOnlyTest, ProgramFolderLetsSimpanAndTheRunWriteInPlaceAndKeepsTovalek) {
   SmallSource(5);
   SKIP_UNLESS_READ_ONLY(folder_.path());
