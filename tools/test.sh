@@ -13,4 +13,6 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNUVADRI_SANITIZE=ON \
   -DNUVADRI_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# The killed-run test refreshes the village twice per kill: a few kills
+# under the sanitizers, all fifty in the plain run.
+NUVADRI_KILL_MOMENTS=4 ctest --test-dir build-asan --output-on-failure -j"$jobs"
