@@ -278,6 +278,50 @@ TEST_F(ShapeTest, SourceTableWithFewerColumnsFillsTheColumnsItHasAndTheRunGoesOn
   EXPECT_TRUE(desk_.ended());
 }
 
+// ------------------------------------------------- long and non-Latin words
+
+using TextTest = UpdaterBadInputTest;
+
+// Javanese script, Arabic and an emoji (two UTF-16 units): 4 + 4 + 2 units.
+const std::string kMixed =
+    "\xEA\xA6\xB1\xEA\xA6\xB8\xEA\xA6\xA9\xEA\xA6\x82"
+    "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF\xF0\x9F\x8C\xBE";
+
+TEST_F(TextTest, SimpanStoresFullLengthNonLatinWordsAndRefusesALongerOneWithNothingWritten) {
+  // The words of IsdlmDesa take 50 characters (UTF-16 units).
+  std::string word;
+  for (int i = 0; i < 5; ++i) word += kMixed;
+  ASSERT_EQ(QString::fromStdString(word).size(), 50);
+  OpenDialog();
+  Box("tiprop")->setText(QString::fromStdString(word));
+  Combo("tides")->setEditText(QString::fromStdString(word));
+  Click("Command1");
+  EXPECT_TRUE(desk_.run_time_errors().empty());
+  EXPECT_EQ(next_windows_, 1);
+  const std::vector<jet::Value> ours = updater_test::FirstRow(File("Kanterul.dll"), "IsdlmDesa");
+  ASSERT_EQ(ours.size(), 15u);
+  EXPECT_EQ(ours[10].ToText(), word);
+  EXPECT_EQ(ours[2].ToText(), word);
+  // mdb-export (mdbtools 1.0 reads text as UCS-2) prints each half of the
+  // emoji's surrogate pair as a question mark.
+  std::string as_exported = word;
+  for (size_t at; (at = as_exported.find("\xF0\x9F\x8C\xBE")) != std::string::npos;) {
+    as_exported.replace(at, 4, "??");
+  }
+  EXPECT_EQ(ExportTable(File("Kanterul.dll"), "IsdlmDesa")[0][10], as_exported);
+
+  // One unit more than the field takes: the save stops at that field.
+  dialog_.reset();
+  next_windows_ = 0;
+  OpenDialog();
+  Box("tiprop")->setText(QString::fromStdString(word + "A"));
+  Box("tikab")->setText("Kabupaten baru");
+  const auto before = Snapshot();
+  Click("Command1");
+  ExpectEndedWithError(jet::Code::kFieldTooSmall);
+  EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
+}
+
 // ------------------------------------------------- read-only files
 
 using ReadOnlyTest = UpdaterBadInputTest;
