@@ -21,6 +21,7 @@
 #include "jet/index_key.h"
 #include "jet/index_node.h"
 #include "jet/internals.h"
+#include "jet/pager.h"
 #include "jet_fixtures.h"
 
 namespace jet {
@@ -191,8 +192,14 @@ std::string ExportText(const Value& v) {
     }
     case Value::Kind::kText:
       return v.as_text();
-    case Value::Kind::kBinary:
-      return "<binary>";
+    case Value::Kind::kBinary: {
+      std::string hex;
+      for (uint8_t b : v.as_binary()) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        hex += buf;
+      }
+      return hex;
+    }
   }
   return "";
 }
@@ -439,6 +446,44 @@ TEST_P(AccessWriteTest, WideRowsOfEverySizeReadBack) {
   ExpectExportMatches(path, "Table2", names, model, all);
 }
 
+// Enough wide rows that the table's pages pass what its inline usage map
+// reaches (1024 pages in Jet 3, 512 in Jet 4): the map becomes a list of
+// map pages.
+TEST_P(AccessWriteTest, TablesOutgrowingTheirInlineUsageMap) {
+  COPY_OR_SKIP(path, dir_, Fixture({"testV1997.mdb", "testV2000.mdb"}));
+  const int kRows = 2300;
+  std::vector<std::string> names;
+  {
+    Database db = OpenDb(path);
+    RecordSet rs = OpenRs(db, "Table2");
+    names = Names(rs);
+    for (int i = 0; i < kRows; ++i) {
+      std::map<std::string, Value> f = {{names[0], Value::Text("r" + Letters(i))}};
+      for (size_t c = 1; c <= 19; ++c) {
+        f[names[c]] = Value::Text(Letters(i + static_cast<int>(c), 2) + std::string(48, 'w'));
+      }
+      Status s = Add(rs, f);
+      ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
+    }
+  }
+  Database db = OpenDb(path);
+  DatabaseState* st = Internals::state(db);
+  Result<TableDef> def = st->LoadTable(*st->FindTable("Table2"));
+  ASSERT_TRUE(def.ok());
+  const uint32_t used = def->used_pages;
+  std::vector<uint8_t> map_row;
+  ASSERT_TRUE(ReadRowBytes(*st->pager, used, &map_row).ok());
+  EXPECT_EQ(map_row[0], format::kUsageMapReference);
+  const Rows got = ReadRows(db, "Table2");
+  ASSERT_EQ(got.size(), static_cast<size_t>(kRows));
+  for (int i = 0; i < kRows; i += 97) {
+    EXPECT_EQ(got[i][0].as_text(), "r" + Letters(i));
+    EXPECT_EQ(got[i][19].as_text(), Letters(i + 19, 2) + std::string(48, 'w'));
+  }
+  ExpectIndexesInKeyOrder(db, "Table2");
+  ExpectExportMatches(path, "Table2", names, got, {0, 1, 19, 20});
+}
+
 // Table3: a Long AutoNumber primary key; Table4: a Replication ID one.
 TEST_P(AccessWriteTest, AutoNumbersCountOnAcrossSessions) {
   COPY_OR_SKIP(path, dir_, Fixture({"testV1997.mdb", "testV2000.mdb"}));
@@ -465,7 +510,14 @@ TEST_P(AccessWriteTest, AutoNumbersCountOnAcrossSessions) {
   ExpectExportMatches(path, "Table4", {"name", "data"}, t4, {0, 1});
 }
 
-// MSP_PROJECTS: 74 columns with nine Memo fields, unique indexes on PROJ_ID
+// Bytes of every value, for OLE objects.
+std::vector<uint8_t> Blob(int seed, size_t n) {
+  std::vector<uint8_t> b(n);
+  for (size_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>((k * 131 + seed * 7) % 256);
+  return b;
+}
+
+// MSP_PROJECTS: 74 columns with nine Memo fields and an OLE object, unique indexes on PROJ_ID
 // (Long) and PROJ_NAME (Text 255). Memo values inline (short), on one LVAL
 // row, and chained over several LVAL pages; then grown, shrunk and deleted.
 TEST_P(AccessWriteTest, MemoValuesInlineAndOnLongValuePages) {
@@ -491,7 +543,8 @@ TEST_P(AccessWriteTest, MemoValuesInlineAndOnLongValuePages) {
           {"PROJ_NAME", Value::Text("Projekt " + Letters(i))},
           {"PROJ_PROP_AUTHOR", sizes[i] == 0 ? Value::Null() : Value::Text(memo(i, sizes[i]))},
           {"PROJ_PROP_TITLE", Value::Text(memo(i + 1, sizes[8 - i] + 1))},
-          {"PROJ_OPT_CURRENCY_DIGITS", Value::Integer(i)}};
+          {"PROJ_OPT_CURRENCY_DIGITS", Value::Integer(i)},
+          {"RESERVED_BINARY_DATA", Value::Binary(Blob(i, sizes[(i + 3) % 9]))}};
       Status s = Add(rs, f);
       ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
     }
@@ -517,7 +570,8 @@ TEST_P(AccessWriteTest, MemoValuesInlineAndOnLongValuePages) {
   const Rows got = ReadRows(db, "MSP_PROJECTS");
   RecordSet rs = OpenRs(db, "MSP_PROJECTS");
   const int id = ColumnOf(rs, "PROJ_ID"), author = ColumnOf(rs, "PROJ_PROP_AUTHOR"),
-            title = ColumnOf(rs, "PROJ_PROP_TITLE"), name = ColumnOf(rs, "PROJ_NAME");
+            title = ColumnOf(rs, "PROJ_PROP_TITLE"), name = ColumnOf(rs, "PROJ_NAME"),
+            ole = ColumnOf(rs, "RESERVED_BINARY_DATA");
   ASSERT_EQ(got.size(), model.size() + 8);
   std::map<int64_t, const Row*> by_id;
   for (const Row& r : got) by_id[r[id].as_integer()] = &r;
@@ -534,11 +588,12 @@ TEST_P(AccessWriteTest, MemoValuesInlineAndOnLongValuePages) {
                                        : Value::Text(memo(i, sizes[i]));
     EXPECT_TRUE(r[author] == want_author) << i;
     EXPECT_EQ(r[title].as_text(), memo(i + 1, sizes[8 - i] + 1)) << i;
+    EXPECT_TRUE(r[ole] == Value::Binary(Blob(i, sizes[(i + 3) % 9]))) << i;
   }
   ExpectIndexesInKeyOrder(db, "MSP_PROJECTS");
   Rows added;
   for (const Row& r : got) added.push_back(r);
-  ExpectExportMatches(path, "MSP_PROJECTS", Names(rs), added, {id, name, author, title});
+  ExpectExportMatches(path, "MSP_PROJECTS", Names(rs), added, {id, name, author, title, ole});
 }
 
 // Rows grown past what their page holds move (their slot points on); they
@@ -915,6 +970,52 @@ TEST(Jet3WriteTest, RowsWithKeysWeCannotEncodeCanStillChangeAndGo) {
   EXPECT_EQ(entries("DataIndex"), rows - 1);
   EXPECT_EQ(entries("PrimaryKey"), rows - 1);
   EXPECT_EQ(ReadRows(db, "Table1").size(), rows - 1);
+}
+
+// A run of adds and deletes on an Access 97 file cut short after any page
+// write leaves a file that opens, reads through, and whose indexes walk.
+TEST(Jet3WriteTest, CutAfterAnyWriteLeavesReadableFile) {
+  const std::string from = jet_test::FixtureDir() + "/access/jet3/test2V1997.mdb";
+  if (!fs::exists(from)) GTEST_SKIP() << from << " is not there";
+  const std::vector<uint8_t> start = jet_test::ReadBytes(from);
+  for (uint64_t cut = 0; cut < 300; cut += 7) {
+    Result<Database> db = Internals::OpenBytes(start, "mem");
+    ASSERT_TRUE(db.ok());
+    DatabaseState* st = Internals::state(*db);
+    MemoryPageFile mem(start, format::kPageSizeJet3);
+    st->pager = std::make_unique<Pager>(std::make_unique<CuttingPageFile>(&mem, cut), false);
+    RecordSet rs = std::move(db->OpenTable("MSP_PROJECTS").value());
+    bool cut_seen = false;
+    for (int i = 0; i < 200 && !cut_seen; ++i) {
+      Status s =
+          Add(rs, {{"PROJ_ID", Value::Integer(1000 + i * 37 % 200)},
+                   {"PROJ_NAME", Value::Text("p" + Letters(i))},
+                   {"PROJ_PROP_AUTHOR", Value::Text(std::string(i % 7 == 0 ? 3000 : 10, 'm'))}});
+      cut_seen = !s.ok();
+      if (!cut_seen && i % 5 == 0) {
+        ASSERT_TRUE(rs.MoveFirst().ok());
+        cut_seen = !rs.Delete().ok();
+      }
+    }
+    db->Close();
+    Result<Database> again = Internals::OpenBytes(mem.bytes(), "mem");
+    ASSERT_TRUE(again.ok()) << "cut " << cut << ": " << again.status().ToString();
+    Result<RecordSet> rs2 = again->OpenTable("MSP_PROJECTS");
+    ASSERT_TRUE(rs2.ok()) << "cut " << cut;
+    for (; !rs2->at_end(); rs2->MoveNext()) {
+      for (int f = 0; f < rs2->field_count(); ++f) {
+        ASSERT_TRUE(rs2->Field(f).ok()) << "cut " << cut;
+      }
+    }
+    DatabaseState* st2 = Internals::state(*again);
+    Result<TableDef> def = st2->LoadTable(*st2->FindTable("MSP_PROJECTS"));
+    ASSERT_TRUE(def.ok());
+    for (const RealIndexDef& ri : def->real_indexes) {
+      Status s = WalkIndex(*st2->pager, ri.root_page, [](const IndexEntry&) { return true; });
+      EXPECT_TRUE(s.ok()) << "cut " << cut << ": " << s.ToString();
+    }
+    if (!cut_seen) break;  // the whole run fit under the cut
+  }
 }
 
 }  // namespace
