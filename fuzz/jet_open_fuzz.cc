@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes opened as a database, then every table, every
-// field of every row and every index walked (the whole jet-dump output).
-// A damaged file must give an error, never a crash, a hang or a read outside
-// its buffers.
+// field of every row and every index walked (the whole jet-dump output), then
+// a row added, one changed and one deleted in every table and the changes
+// written (to memory). A damaged file must give an error, never a crash, a
+// hang or a read or write outside its buffers.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,5 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!rs->MoveNext().ok()) break;
     }
   }
+  for (const std::string& name : db->TableNames()) {
+    auto rs = db->OpenTable(name);
+    if (!rs.ok()) continue;
+    if (rs->AddNew().ok()) {
+      for (int i = 0; i < rs->field_count(); ++i) (void)rs->SetField(i, jet::Value::Text("7"));
+      if (!rs->Update().ok()) rs->CancelUpdate();
+    }
+    if (rs->MoveFirst().ok() && rs->Edit().ok()) {
+      for (int i = 0; i < rs->field_count(); i += 2) {
+        (void)rs->SetField(i, jet::Value::Text(std::string(static_cast<size_t>(i) * 40, 'w')));
+      }
+      if (!rs->Update().ok()) rs->CancelUpdate();
+    }
+    if (rs->MoveFirst().ok()) (void)rs->Delete();
+  }
+  (void)db->Close();
   return 0;
 }
