@@ -179,7 +179,7 @@ std::string ExportText(const Value& v) {
     case Value::Kind::kInteger:
       return std::to_string(v.as_integer());
     case Value::Kind::kNumber:
-      std::snprintf(buf, sizeof buf, "%.15g", v.as_number());
+      std::snprintf(buf, sizeof buf, "%.16g", v.as_number());
       return buf;
     case Value::Kind::kCurrency:
       std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v.as_currency()) / 10000.0);
@@ -482,6 +482,35 @@ TEST_P(AccessWriteTest, TablesOutgrowingTheirInlineUsageMap) {
   }
   ExpectIndexesInKeyOrder(db, "Table2");
   ExpectExportMatches(path, "Table2", names, got, {0, 1, 19, 20});
+}
+
+// Columns deleted in Access leave gaps in the column numbers, the null mask
+// and the fixed offsets; rows written now keep them, old rows stay readable.
+TEST_P(AccessWriteTest, RowsOfTablesWithDeletedColumns) {
+  COPY_OR_SKIP(path, dir_, Fixture({"delColTestV1997.mdb", "delColTestV2000.mdb"}));
+  Rows model;
+  std::vector<std::string> names;
+  {
+    Database db = OpenDb(path);
+    model = ReadRows(db, "Table1");
+    RecordSet rs = OpenRs(db, "Table1");
+    names = Names(rs);
+    for (int i = 0; i < 40; ++i) {
+      Row r = {Value::Integer(100 + i), i % 3 == 0 ? Value::Null() : Value::Integer(-i),
+               Value::Text("d" + Letters(i)), i % 4 == 0 ? Value::Null() : Value::Text("e")};
+      ASSERT_TRUE(
+          Add(rs, {{names[0], r[0]}, {names[1], r[1]}, {names[2], r[2]}, {names[3], r[3]}}).ok());
+      model.push_back(r);
+    }
+    ASSERT_TRUE(rs.MoveFirst().ok());
+    ASSERT_TRUE(rs.Edit().ok());
+    model[0][3] = Value::Text(std::string(50, 'z'));
+    ASSERT_TRUE(Put(rs, {{names[3], model[0][3]}}).ok());
+  }
+  Database db = OpenDb(path);
+  EXPECT_TRUE(ReadRows(db, "Table1") == model);
+  ExpectIndexesInKeyOrder(db, "Table1");
+  ExpectExportMatches(path, "Table1", names, model, {0, 1, 2, 3});
 }
 
 // Table3: a Long AutoNumber primary key; Table4: a Replication ID one.
@@ -877,6 +906,13 @@ TEST(IndexCodesTest, Jet3TablesEmptiedAndRefilledSortAsAccessSortedThem) {
     const std::vector<size_t> taken = InsertAll(db, table, rows, &refused);
     if (taken.empty()) continue;
     ExpectIndexesInKeyOrder(db, table);
+    if (table == "Table4" || table == "Table2_desc" || table == "Table8") {  // no tabs
+      RecordSet rs = OpenRs(db, table);
+      std::vector<int> all;
+      for (int c = 0; c < rs.field_count(); ++c) all.push_back(c);
+      ASSERT_TRUE(db.Flush().ok());
+      ExpectExportMatches(path, table, Names(rs), ReadRows(db, table), all);
+    }
     if (table.rfind("Table13", 0) == 0) continue;  // Replication ID AutoNumbers
     ExpectSameIndexOrder(*source, db, table, taken, &compared);
   }
