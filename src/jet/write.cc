@@ -221,8 +221,7 @@ bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
     if (!LocateRow(page.data(), lay, i, &start, &end, &flags)) return false;
     Slot s;
     s.flags = flags & (format::kRowDeleted | format::kRowOverflow);
-    if (s.flags != kSlotFreed)
-      s.bytes.assign(page.begin() + start, page.begin() + end);
+    if (s.flags != kSlotFreed) s.bytes.assign(page.begin() + start, page.begin() + end);
     slots->push_back(std::move(s));
   }
   return true;
@@ -488,6 +487,18 @@ class LongValueWriter : public LongValueSink {
   std::vector<uint8_t> bytes_;
 };
 
+// Takes long-value rows without storing them, to learn whether a row can be
+// encoded at all.
+class DryLongValueSink : public LongValueSink {
+ public:
+  explicit DryLongValueSink(uint32_t max_row) : max_row_(max_row) {}
+  Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>&) override { return 1u << 8; }
+  uint32_t max_row_size() const override { return max_row_; }
+
+ private:
+  uint32_t max_row_;
+};
+
 // Lays the slots out again from the page's end (deleted slots take no
 // bytes). False when they do not fit.
 bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
@@ -559,8 +570,7 @@ Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def) {
   // Column names: a length (two bytes in Jet 4, one in Jet 3), then the name.
   for (uint32_t i = 0; i < columns; ++i) {
     if (at + L.name_length_size > stream.size()) return Corrupt("table definition");
-    at += L.name_length_size +
-          (L.name_length_size == 2 ? format::Load16(&stream[at]) : stream[at]);
+    at += L.name_length_size + (L.name_length_size == 2 ? format::Load16(&stream[at]) : stream[at]);
   }
   return at;
 }
@@ -902,7 +912,10 @@ Status CheckWritable(RecordSetState& st) {
   // Jet 3 text is written in Windows-1252: a file of another code page
   // would get the wrong characters.
   if (!st.db->jet4 && st.db->code_page != 1252) {
-    return Status(Code::kUnsupported, "Operation is not supported for this type of object.");
+    return Status(Code::kUnsupported,
+                  "Operation is not supported for this type of object. (Access 97 database in "
+                  "code page " +
+                      std::to_string(st.db->code_page) + ")");
   }
   return Status::Ok();
 }
@@ -1014,8 +1027,7 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
       if (!ReadSlots(page, &slots)) continue;
       bool any_live = false;
       for (const Slot& sl : slots) {
-        any_live =
-            any_live || sl.flags != kSlotFreed;
+        any_live = any_live || sl.flags != kSlotFreed;
       }
       if (!any_live) slots.clear();
       const size_t free_slot = slots.size();
@@ -1271,13 +1283,29 @@ Status RecordSet::Update() {
     if (!dup.ok()) return dup.status();
     if (*dup) return Duplicate(def, x);
   }
-  // The row.
+  // The row, encoded before anything is staged: a row refused (too large
+  // for a page) leaves no long-value pages behind. Values kept on LVAL pages
+  // are encoded twice, first to pointers that are never stored.
+  std::vector<uint8_t> bytes;
+  bool long_values = false;
+  for (size_t i = 0; i < def.columns.size() && !long_values; ++i) {
+    const Value& v = p.values[i];
+    long_values = (def.columns[i].type == 0x0B || def.columns[i].type == 0x0C) && !v.is_null() &&
+                  (v.kind() == Value::Kind::kText ? v.as_text().size() : v.as_binary().size()) >
+                      kInlineLongValueLimit / 2;
+  }
+  {
+    DryLongValueSink dry(DataPageBuilder::MaxRowSize(w.pager()->page_size()));
+    s = EncodeRow(def.columns, p.values, &dry, &bytes, st.db->jet4);
+    if (!s.ok()) return s;
+  }
   s = BeginChange(st, kBatchGrow);
   if (!s.ok()) return s;
-  std::vector<uint8_t> bytes;
-  LongValueWriter lval(&w);
-  s = EncodeRow(def.columns, p.values, &lval, &bytes, st.db->jet4);
-  if (!s.ok()) return s;
+  if (long_values) {
+    LongValueWriter lval(&w);
+    s = EncodeRow(def.columns, p.values, &lval, &bytes, st.db->jet4);
+    if (!s.ok()) return s;
+  }
 
   uint32_t ptr = p.row_pointer;
   if (p.adding) {
@@ -1331,8 +1359,8 @@ Status RecordSet::Update() {
       // Flagged deleted alone: scans pass it over, its home slot leads to
       // it, and its bytes are kept when the page is laid out again.
       const uint32_t at = L.data_row_offsets + 2 * format::PointerSlot(*placed);
-      format::Store16(&np[at], static_cast<uint16_t>(format::Load16(&np[at]) |
-                                                     format::kRowDeleted));
+      format::Store16(&np[at],
+                      static_cast<uint16_t>(format::Load16(&np[at]) | format::kRowDeleted));
       s = w.Put(format::PointerPage(*placed), np, kRoleData);
       if (!s.ok()) return s;
       if (target != 0) {

@@ -947,6 +947,12 @@ TEST(Jet3WriteTest, RefusedChangesLeaveTheFileAsItWas) {
     EXPECT_EQ(Add(rs, {{"A", Value::Text("a")}, {"I", Value::Bool(true)}}).code(),
               Code::kDuplicateKey);
     EXPECT_EQ(rs.row_count(), 2);
+    // 89 full Text(50) columns are more than a 2 KiB page holds.
+    RecordSet wide = OpenRs(db, "Table2");
+    std::map<std::string, Value> f;
+    for (const ColumnInfo& c : wide.columns()) f[c.name] = Value::Text(std::string(50, 'w'));
+    Status s2 = Add(wide, f);
+    EXPECT_EQ(s2.code(), Code::kFieldTooSmall) << s2.ToString();
   }
   {
     Result<Database> ro = Database::Open(path, OpenMode::kReadOnly);
