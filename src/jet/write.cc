@@ -929,7 +929,6 @@ struct RowKeys {
   std::vector<std::vector<uint8_t>> keys;
   std::vector<bool> listed;
   std::vector<bool> known;
-  std::vector<Status> refused;  // why a key is not known
 };
 
 // With allow_unknown, keys that cannot be encoded are marked not known;
@@ -939,7 +938,6 @@ Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, 
   out->keys.clear();
   out->listed.clear();
   out->known.clear();
-  out->refused.clear();
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     bool all_null = false;
     Result<std::vector<uint8_t>> k = KeyOf(def, def.real_indexes[x], values, jet4, &all_null);
@@ -948,7 +946,6 @@ Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, 
     out->keys.push_back(k.ok() ? std::move(k.value()) : std::vector<uint8_t>());
     out->listed.push_back(!(all_null && (def.real_indexes[x].flags & kIndexIgnoreNulls)));
     out->known.push_back(k.ok());
-    out->refused.push_back(k.ok() ? Status::Ok() : k.status());
   }
   return Status::Ok();
 }
@@ -1262,7 +1259,8 @@ Status RecordSet::Update() {
     if (!s.ok()) return s;
     for (size_t x = 0; x < keys.known.size(); ++x) {
       if (!keys.known[x] && !SameIndexValues(def, x, p.values, p.old_values)) {
-        return keys.refused[x];
+        bool all_null = false;
+        return KeyOf(def, def.real_indexes[x], p.values, st.db->jet4, &all_null).status();
       }
     }
   }
