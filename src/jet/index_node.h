@@ -87,10 +87,6 @@ Result<IndexPage> DecodeIndexPage(const uint8_t* data, uint32_t page_size, bool 
 // capped at what the page's prefix count can hold.
 uint32_t SharedPrefixSize(const IndexPage& page, bool jet4);
 
-// The longest prefix all entries' keys share (0 for fewer than two entries),
-// capped at what the page's prefix count can hold.
-uint32_t SharedPrefixSize(const IndexPage& page, bool jet4);
-
 // The number of entry bytes the page's entries take once encoded with
 // page.prefix. A page fits when this is at most
 // IndexPageLayout::For(jet4).entry_space().

@@ -7,7 +7,7 @@
 // The layouts are drawn once in the codebase: data pages, rows and long-value
 // fields in data_page.cc, table definitions in table_def.cc, usage maps in
 // usage_map.cc, index pages in index_node.cc. Every offset comes from
-// format.h (format::kJet4) or index_node.h.
+// format.h (format::Layout) or index_node.h.
 
 #ifndef NUVADRI_JET_ROW_ENCODE_H_
 #define NUVADRI_JET_ROW_ENCODE_H_
