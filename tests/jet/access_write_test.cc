@@ -845,6 +845,7 @@ std::vector<size_t> InsertAll(Database& db, const std::string& table, const Rows
     if (s.code() == Code::kKeyNotEncodable) {
       rs.CancelUpdate();
       ++*refused;
+      std::printf("[ note ] %s row %zu refused: %s\n", table.c_str(), k, s.ToString().c_str());
       continue;
     }
     EXPECT_TRUE(s.ok()) << table << " row " << k << ": " << s.ToString();
