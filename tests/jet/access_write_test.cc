@@ -1021,7 +1021,8 @@ TEST(Jet3WriteTest, CutAfterAnyWriteLeavesReadableFile) {
   const std::string from = jet_test::FixtureDir() + "/access/jet3/test2V1997.mdb";
   if (!fs::exists(from)) GTEST_SKIP() << from << " is not there";
   const std::vector<uint8_t> start = jet_test::ReadBytes(from);
-  for (uint64_t cut = 0; cut < 300; cut += 7) {
+  int runs_cut = 0;
+  for (uint64_t cut = 0; cut < 5000; cut += 13) {
     Result<Database> db = Internals::OpenBytes(start, "mem");
     ASSERT_TRUE(db.ok());
     DatabaseState* st = Internals::state(*db);
@@ -1058,7 +1059,9 @@ TEST(Jet3WriteTest, CutAfterAnyWriteLeavesReadableFile) {
       EXPECT_TRUE(s.ok()) << "cut " << cut << ": " << s.ToString();
     }
     if (!cut_seen) break;  // the whole run fit under the cut
+    ++runs_cut;
   }
+  EXPECT_GT(runs_cut, 20);
 }
 
 }  // namespace
