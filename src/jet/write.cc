@@ -680,7 +680,10 @@ class IndexEditor {
       // every key of the child, which is all a search needs.
       return Store(&path, path.size() - 1, false);
     }
-    return Status::Ok();  // not there (an index that leaves the row out)
+    // Not under its key: an entry written with other key bytes than ours
+    // (by another program) is found by its row, so that none is left
+    // pointing at a row that is gone.
+    return RemoveRow(row);
   }
 
   // Removes the leaf entry pointing at row, whatever its key: the leaves

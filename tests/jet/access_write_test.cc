@@ -126,7 +126,8 @@ bool Seek(RecordSet& rs, int col, const Value& v) {
 }
 
 // Every index of the table, walked in key order, holds exactly the table's
-// rows in the order of their keys.
+// rows in the order of their keys. A row whose key our encoder refuses must
+// have one entry, wherever it is.
 void ExpectIndexesInKeyOrder(Database& db, const std::string& table) {
   DatabaseState* st = Internals::state(db);
   const CatalogEntry* entry = st->FindTable(table);
@@ -136,6 +137,7 @@ void ExpectIndexesInKeyOrder(Database& db, const std::string& table) {
   for (size_t x = 0; x < def->real_indexes.size(); ++x) {
     const RealIndexDef& ri = def->real_indexes[x];
     std::vector<std::pair<std::vector<uint8_t>, uint32_t>> want;
+    std::map<uint32_t, int> unknown;  // row pointer -> entries seen
     TableScanner scan(st->pager.get(), &def.value());
     Status s = scan.Start();
     for (; s.ok() && !scan.at_end(); s = scan.Next()) {
@@ -152,6 +154,10 @@ void ExpectIndexesInKeyOrder(Database& db, const std::string& table) {
       }
       if (all_null && (ri.flags & format::kIndexFlagIgnoreNulls)) continue;
       Result<std::vector<uint8_t>> key = EncodeIndexKey(cols, vals, st->jet4);
+      if (key.status().code() == Code::kKeyNotEncodable) {
+        unknown[scan.row_pointer()] = 0;
+        continue;
+      }
       ASSERT_TRUE(key.ok()) << key.status().ToString();
       want.emplace_back(*key, scan.row_pointer());
     }
@@ -159,10 +165,17 @@ void ExpectIndexesInKeyOrder(Database& db, const std::string& table) {
     std::sort(want.begin(), want.end());
     std::vector<std::pair<std::vector<uint8_t>, uint32_t>> got;
     s = WalkIndex(*st->pager, ri.root_page, [&](const IndexEntry& e) {
-      got.emplace_back(e.key, (e.row.page << 8) | e.row.row);
+      const uint32_t ptr = (e.row.page << 8) | e.row.row;
+      auto u = unknown.find(ptr);
+      if (u != unknown.end()) {
+        ++u->second;
+      } else {
+        got.emplace_back(e.key, ptr);
+      }
       return true;
     });
     ASSERT_TRUE(s.ok()) << "index " << x << " of " << table << ": " << s.ToString();
+    for (const auto& [ptr, n] : unknown) EXPECT_EQ(n, 1) << "row " << ptr << " in index " << x;
     EXPECT_EQ(got.size(), want.size()) << "index " << x << " of " << table;
     EXPECT_TRUE(got == want) << "index " << x << " of " << table << " is out of step";
   }
@@ -896,7 +909,19 @@ TEST(IndexCodesTest, Jet3TablesEmptiedAndRefilledSortAsAccessSortedThem) {
   for (const std::string& table : db.TableNames()) {
     const Rows rows = ReadRows(*source, table);
     {
+      // Every other row first: the entries Access wrote for them go, the
+      // others stay.
       RecordSet rs = OpenRs(db, table);
+      for (bool drop = true; !rs.at_end(); drop = !drop) {
+        if (drop) {
+          Status d = rs.Delete();
+          ASSERT_TRUE(d.ok()) << table << ": " << d.ToString();
+        }
+        rs.MoveNext();
+      }
+      ASSERT_TRUE(db.Flush().ok());
+      ExpectIndexesInKeyOrder(db, table);
+      ASSERT_TRUE(rs.MoveFirst().ok() || rs.at_end());
       while (!rs.at_end()) {
         Status d = rs.Delete();
         ASSERT_TRUE(d.ok()) << table << ": " << d.ToString();
