@@ -1,5 +1,13 @@
-// Changing rows of a Jet 3 or Jet 4 table in place: AddNew, Edit, SetField, Update,
-// CancelUpdate and Delete of RecordSet.
+// Changing rows of a Jet 3 or Jet 4 table in place: AddNew, Edit, SetField,
+// Update, CancelUpdate and Delete of RecordSet.
+//
+// Both versions take the same steps; every offset comes from the file's
+// format::Layout and IndexPageLayout, keys from the version's sort order.
+// Jet 3 (Access 97) stores text in Windows-1252: a character it lacks is
+// refused (kTypeMismatch) rather than stored as "?", and text is measured in
+// those bytes. Rows Access wrote with keys our encoder cannot make keep their
+// index entries while their key columns keep their values, and are found by
+// row pointer when they change or go.
 //
 // Order of page writes, so that a run cut short between any two writes leaves
 // a file every reader opens:
