@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -734,6 +735,71 @@ TEST_P(AccessWriteTest, ManyInsertsAndDeletesInADeepIndex) {
   EXPECT_TRUE(got == model);
   ExpectIndexesInKeyOrder(db, "Table1");
   ExpectExportMatches(path, "Table1", names, model, {0, 1, 2});
+}
+
+// Random adds, key changes, growing and shrinking edits and deletes, checked
+// against a model of the table after every few hundred steps.
+TEST_P(AccessWriteTest, RandomChangesKeepRowsAndIndexesInStep) {
+  COPY_OR_SKIP(path, dir_, Fixture({"testV1997.mdb", "testV2000.mdb"}));
+  std::mt19937 random(jet4() ? 11 : 3);
+  Rows model;
+  std::vector<std::string> names;
+  int next = 0;
+  auto fields = [&](const Row& r) {
+    std::map<std::string, Value> f;
+    for (size_t c = 0; c < names.size(); ++c) f[names[c]] = r[c];
+    return f;
+  };
+  auto make = [&](int n) {
+    const int len = static_cast<int>(random() % 90);
+    return Row{Value::Text("k" + Letters(n * 7919 + 13)),
+               len == 0 ? Value::Null() : Value::Text(std::string(len, 'a' + n % 26)),
+               Value::Integer(n % 256),
+               Value::Integer(n % 30000),
+               Value::Integer(static_cast<int>(random() % 1000)),
+               Value::Number(n * 0.5),
+               Value::FromDateParts(2000 + n % 20, 1 + n % 12, 1 + n % 28),
+               Value::Currency(n),
+               Value::Bool(n % 3 == 0)};
+  };
+  for (int round = 0; round < 4; ++round) {
+    {
+      Database db = OpenDb(path);
+      if (round == 0) model = ReadRows(db, "Table1");
+      RecordSet rs = OpenRs(db, "Table1");
+      if (round == 0) names = Names(rs);
+      for (int step = 0; step < 400; ++step) {
+        const int op = static_cast<int>(random() % 10);
+        if (op < 5 || model.size() < 5) {
+          Row r = make(next++);
+          Status s = Add(rs, fields(r));
+          ASSERT_TRUE(s.ok()) << s.ToString();
+          model.push_back(r);
+          continue;
+        }
+        const size_t i = random() % model.size();
+        ASSERT_TRUE(Seek(rs, 0, model[i][0])) << i;
+        if (op < 8) {
+          Row r = make(next++);
+          if (op == 5) r[0] = model[i][0];  // same key, other values
+          ASSERT_TRUE(rs.Edit().ok());
+          Status s = Put(rs, fields(r));
+          ASSERT_TRUE(s.ok()) << s.ToString();
+          model[i] = r;
+        } else {
+          ASSERT_TRUE(rs.Delete().ok());
+          model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+      }
+      EXPECT_EQ(rs.row_count(), static_cast<int64_t>(model.size()));
+    }
+    Database db = OpenDb(path);
+    Rows got = ReadRows(db, "Table1");
+    ASSERT_EQ(got.size(), model.size()) << "round " << round;
+    EXPECT_TRUE(got == model) << "round " << round;
+    ExpectIndexesInKeyOrder(db, "Table1");
+  }
+  ExpectExportMatches(path, "Table1", names, model, {0, 1, 2, 3, 4, 5, 6, 7, 8});
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, AccessWriteTest, ::testing::Values(false, true),
