@@ -531,6 +531,21 @@ bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
   return true;
 }
 
+// Frees the slot at row pointer ptr (the place a moved row had): flagged
+// as deleted, its bytes given back when the page is laid out again. A slot
+// that is not there is left alone.
+Status FreeSlot(PageWriter* w, uint32_t ptr) {
+  std::vector<uint8_t> page;
+  Status s = w->Get(format::PointerPage(ptr), &page);
+  if (!s.ok()) return s;
+  std::vector<Slot> slots;
+  if (!ReadSlots(page, &slots) || format::PointerSlot(ptr) >= slots.size()) return Status::Ok();
+  slots[format::PointerSlot(ptr)].bytes.clear();
+  slots[format::PointerSlot(ptr)].flags = kSlotFreed;
+  if (!WriteSlots(slots, &page)) return Status::Ok();
+  return w->Put(format::PointerPage(ptr), page, kRoleData);
+}
+
 // ---- Table definition fields ----
 
 // Writes 32-bit fields of a table definition, wherever in its chain of pages
@@ -1347,14 +1362,7 @@ Status RecordSet::Update() {
       if (!s.ok()) return s;
       if (target != 0) {
         // The row came back home: the place it had moved to is freed.
-        std::vector<uint8_t> tp;
-        s = w.Get(format::PointerPage(target), &tp);
-        std::vector<Slot> ts;
-        if (s.ok() && ReadSlots(tp, &ts) && format::PointerSlot(target) < ts.size()) {
-          ts[format::PointerSlot(target)].bytes.clear();
-          ts[format::PointerSlot(target)].flags = kSlotFreed;
-          if (WriteSlots(ts, &tp)) s = w.Put(format::PointerPage(target), tp, kRoleData);
-        }
+        s = FreeSlot(&w, target);
         if (!s.ok()) return s;
       }
     } else {
@@ -1375,14 +1383,7 @@ Status RecordSet::Update() {
       if (target != 0) {
         // A row that had moved already: its old place is freed, else it
         // would stay flagged as a moved row that no home slot leads to.
-        std::vector<uint8_t> tp;
-        s = w.Get(format::PointerPage(target), &tp);
-        std::vector<Slot> ts;
-        if (s.ok() && ReadSlots(tp, &ts) && format::PointerSlot(target) < ts.size()) {
-          ts[format::PointerSlot(target)].bytes.clear();
-          ts[format::PointerSlot(target)].flags = kSlotFreed;
-          if (WriteSlots(ts, &tp)) s = w.Put(format::PointerPage(target), tp, kRoleData);
-        }
+        s = FreeSlot(&w, target);
         if (!s.ok()) return s;
       }
       // The home page as the steps above left it.
@@ -1528,14 +1529,7 @@ Status RecordSet::Delete() {
     format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | kSlotFreed));
   }
   if (moved != 0) {
-    std::vector<uint8_t> mp;
-    s = w.Get(format::PointerPage(moved), &mp);
-    std::vector<Slot> ms;
-    if (s.ok() && ReadSlots(mp, &ms) && format::PointerSlot(moved) < ms.size()) {
-      ms[format::PointerSlot(moved)].bytes.clear();
-      ms[format::PointerSlot(moved)].flags = kSlotFreed;
-      if (WriteSlots(ms, &mp)) s = w.Put(format::PointerPage(moved), mp, kRoleData);
-    }
+    s = FreeSlot(&w, moved);
     if (!s.ok()) return s;
   }
   std::vector<std::pair<size_t, uint32_t>> fields;
