@@ -187,10 +187,15 @@ void ApplyColumnProperties(const std::vector<uint8_t>& blob, bool jet4, uint16_t
 
 Status TableScanner::Start() {
   at_end_ = true;  // until a row is found
-  // Bits past the file's last page mark nothing.
-  const uint32_t limit = pager_ != nullptr ? pager_->page_count() : 0xFFFFFFu;
-  Result<std::vector<uint32_t>> pages = ReadUsageMap(*source_, def_->used_pages, limit);
+  Result<std::vector<uint32_t>> pages = ReadUsageMap(*source_, def_->used_pages, 0xFFFFFFu);
   if (!pages.ok()) return pages.status();
+  // A table's pages lie inside the file: one past its end means the file
+  // was cut short, and the table cannot be read whole.
+  if (pager_ != nullptr && !pages->empty() && pages->back() >= pager_->page_count()) {
+    return Status(Code::kCorrupt, "The database is damaged: the table's page " +
+                                      std::to_string(pages->back()) +
+                                      " lies beyond the end of the file.");
+  }
   pages_ = std::move(pages.value());
   page_index_ = 0;
   position_ = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "jet/database.h"
@@ -78,6 +79,20 @@ TEST_F(DamagedTest, TruncatedFilesGiveErrorsOrTheirWholePages) {
       }
       if (db.ok()) ReadEverything(db.value());  // errors allowed, crashes not
     }
+  }
+}
+
+// A table whose pages run past a cut file's end is reported as damaged, not
+// read as a shorter table.
+TEST_F(DamagedTest, TableCutShortIsDamagedNotShorter) {
+  const std::string village = jet_test::FixtureDir() + "/village/Penduduk.mdb";
+  if (!std::filesystem::exists(village)) GTEST_SKIP() << "village fixture not found";
+  const std::vector<uint8_t> whole = jet_test::ReadBytes(village);
+  for (size_t pages : {size_t{60}, whole.size() / 4096 / 2, size_t{600}}) {
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + pages * 4096);
+    auto db = Internals::OpenBytes(cut, "cut");
+    ASSERT_TRUE(db.ok()) << db.status().ToString();
+    EXPECT_EQ(db->OpenTable("Pendatang").status().code(), Code::kCorrupt) << pages << " pages";
   }
 }
 

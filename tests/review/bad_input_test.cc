@@ -159,10 +159,7 @@ bool EngineNoticesDamage(const fs::path& file) {
 
 TEST_P(DamagedFileTest, PopulationKeepsTheWindowOpenSaysWhyAndWritesNothing) {
   nuvadri_test::DamageFile(File("Penduduk.mdb"), GetParam());
-  if (!EngineNoticesDamage(File("Penduduk.mdb"))) {
-    GTEST_SKIP() << "the engine reads the cut Pendatang table as a shorter one without a "
-                    "failure (reported), so the window cannot tell";
-  }
+  ASSERT_TRUE(EngineNoticesDamage(File("Penduduk.mdb"))) << "read as a shorter table";
   PutUpdater();
   const Bytes before = Written();
   auto& f = Open();
