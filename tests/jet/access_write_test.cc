@@ -1098,6 +1098,16 @@ TEST(Jet3WriteTest, RowsWithKeysWeCannotEncodeCanStillChangeAndGo) {
   EXPECT_EQ(Put(rs, {{"data", Value::Text(odd.as_text() + "x")}}).code(), Code::kKeyNotEncodable);
   EXPECT_EQ(entries("DataIndex"), rows);
   EXPECT_EQ(entries("PrimaryKey"), rows);
+  // Given a key we know, the row's entry (found by its pointer) moves to it.
+  rs.CancelUpdate();
+  ASSERT_TRUE(Seek(rs, name, Value::Text("renamed")));
+  ASSERT_TRUE(rs.Edit().ok());
+  ASSERT_TRUE(Put(rs, {{"data", Value::Text("plain")}}).ok());
+  ASSERT_TRUE(db.Flush().ok());
+  EXPECT_EQ(entries("DataIndex"), rows);
+  ExpectIndexesInKeyOrder(db, "Table1");
+  ASSERT_TRUE(rs.Edit().ok());
+  ASSERT_TRUE(Put(rs, {{"data", odd}}).code() == Code::kKeyNotEncodable);
   ASSERT_TRUE(Seek(rs, name, Value::Text("renamed")));
   ASSERT_TRUE(rs.Delete().ok());
   ASSERT_TRUE(db.Flush().ok());
