@@ -58,6 +58,7 @@ Status FilePageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
 
 Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
   if (read_only_) return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
+  if (page_no >= page_count_ + kMaxPagesAhead) return PageMissing(page_no);
   ahead_pages_ = 0;
   ssize_t put = ::pwrite(fd_, buf, page_size_, static_cast<off_t>(page_no) * page_size_);
   if (put != static_cast<ssize_t>(page_size_)) {
@@ -134,6 +135,7 @@ Status MemoryPageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
 }
 
 Status MemoryPageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
+  if (page_no >= page_count() + kMaxPagesAhead) return PageMissing(page_no);
   if (page_no >= page_count()) bytes_.resize((static_cast<size_t>(page_no) + 1) * page_size_);
   std::memcpy(bytes_.data() + static_cast<size_t>(page_no) * page_size_, buf, page_size_);
   return Status::Ok();
@@ -201,6 +203,11 @@ Result<Pager::List::iterator> Pager::Find(uint32_t page_no, bool load) {
     if (!it->second->dirty) lru_.splice(lru_.begin(), lru_, it->second);
     return it->second;
   }
+  if (!load && page_no >= page_count() + kMaxPagesAhead) {
+    // New pages are handed out at the end one after the other: one far past
+    // it comes from a damaged page number.
+    return PageMissing(page_no);
+  }
   std::vector<uint8_t> bytes;
   if (lru_.size() >= capacity_) {
     // Reuse the least recently used clean page's buffer.
@@ -234,7 +241,7 @@ void Pager::MakeDirty(List::iterator it, uint8_t role) {
 }
 
 Result<uint8_t*> Pager::Modify(uint32_t page_no, uint8_t role) {
-  Result<List::iterator> it = Find(page_no, page_no < file_->page_count());
+  Result<List::iterator> it = Find(page_no, true);
   if (!it.ok()) return it.status();
   Status s = Encode(**it);
   if (!s.ok()) return s;

@@ -23,6 +23,10 @@
 
 namespace jet {
 
+// How far past a file's end a page may be written (the pages between read
+// as zeros); a page number further out is taken for damage.
+inline constexpr uint32_t kMaxPagesAhead = 1024;
+
 class PageFile {
  public:
   virtual ~PageFile() = default;

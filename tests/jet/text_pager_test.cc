@@ -58,6 +58,10 @@ TEST(PagerTest, MemoryPagesReadBackWhatWasWritten) {
   EXPECT_EQ(file.page_count(), 6u);
   ASSERT_TRUE(file.ReadPage(4, back.data()).ok());
   EXPECT_EQ(back, std::vector<uint8_t>(4096, 0));
+  // One far past the end comes from a damaged page number: refused, the file
+  // does not grow to reach it.
+  EXPECT_EQ(file.WritePage(0xFFFFF0, page.data()).code(), jet::Code::kCorrupt);
+  EXPECT_EQ(file.page_count(), 6u);
 }
 
 TEST(PagerTest, CuttingFileStopsWritingAfterItsAllowance) {
