@@ -31,6 +31,7 @@ namespace jet {
 namespace {
 
 Status Closed() { return Status(Code::kObjectClosed, "Object invalid or no longer set."); }
+Status RecordDeleted() { return Status(Code::kRecordDeleted, "Record is deleted."); }
 Status NoCurrent() { return Status(Code::kNoCurrentRecord, "No current record."); }
 Status Unrecognized(const std::string& path) {
   return Status(Code::kNotADatabase, "Unrecognized database format '" + path + "'.");
@@ -191,7 +192,9 @@ Status TableScanner::Start() {
   if (!pages.ok()) return pages.status();
   // A table's pages lie inside the file: one past its end means the file
   // was cut short, and the table cannot be read whole.
-  if (pager_ != nullptr && !pages->empty() && pages->back() >= pager_->page_count()) {
+  const uint8_t* last = nullptr;  // the file may have grown since it was opened
+  if (pager_ != nullptr && !pages->empty() && pages->back() >= pager_->page_count() &&
+      !pager_->Read(pages->back(), &last).ok()) {
     return Status(Code::kCorrupt, "The database is damaged: the table's page " +
                                       std::to_string(pages->back()) +
                                       " lies beyond the end of the file.");
@@ -536,6 +539,7 @@ int RecordSet::field_count() const { return state_ ? static_cast<int>(state_->co
 
 Status RecordSet::MoveFirst() {
   if (!state_ || !state_->ok()) return Closed();
+  state_->current_deleted = false;
   Status s = state_->scan->Start();
   if (!s.ok()) return s;
   if (state_->scan->at_end()) return NoCurrent();
@@ -544,6 +548,7 @@ Status RecordSet::MoveFirst() {
 
 Status RecordSet::MoveNext() {
   if (!state_ || !state_->ok()) return Closed();
+  state_->current_deleted = false;
   return state_->scan->Next();
 }
 
@@ -555,6 +560,7 @@ Result<Value> RecordSet::Field(int position) const {
     return Status(Code::kItemNotFound, "Item not found in this collection.");
   }
   if (state_->scan->at_end()) return NoCurrent();
+  if (state_->current_deleted) return RecordDeleted();
   Result<const RowView*> row = state_->scan->Row();
   if (!row.ok()) return row.status();
   return DecodeValue(**row, state_->def.columns[position], *state_->db->pager,
@@ -567,6 +573,7 @@ Result<bool> RecordSet::AppendFieldText(int position, std::string* out) const {
     return Status(Code::kItemNotFound, "Item not found in this collection.");
   }
   if (state_->scan->at_end()) return NoCurrent();
+  if (state_->current_deleted) return RecordDeleted();
   const ColumnDef& c = state_->def.columns[position];
   if (c.info.type != ColumnType::kText && c.info.type != ColumnType::kMemo) {
     return Status(Code::kTypeMismatch, "Data type conversion error.");

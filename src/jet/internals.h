@@ -157,6 +157,7 @@ struct RecordSetState {
   size_t insert_hint = 0;            // where among the table's pages the last row went
   uint64_t def_version = 0;          // the table's version def was read at
   uint64_t def_epoch = 0;            // DatabaseState::epoch def was read at
+  bool current_deleted = false;      // the current row was deleted through this record set
   std::vector<uint32_t> data_pages;  // the table's pages, once read for adding
   bool data_pages_known = false;
   bool ok() const { return db != nullptr && db->open; }

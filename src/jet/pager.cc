@@ -38,7 +38,16 @@ Result<std::unique_ptr<FilePageFile>> FilePageFile::Open(const std::string& path
 FilePageFile::~FilePageFile() { ::close(fd_); }
 
 Status FilePageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
-  if (page_no >= page_count_) return PageMissing(page_no);
+  if (page_no >= page_count_) {
+    // Another writer may have made the file longer since it was opened.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) {
+      const uint64_t pages = static_cast<uint64_t>(st.st_size) / page_size_;
+      page_count_ = static_cast<uint32_t>(
+          std::min<uint64_t>(std::max<uint64_t>(pages, page_count_), 0xFFFFFFu));
+    }
+    if (page_no >= page_count_) return PageMissing(page_no);
+  }
   if (page_no < ahead_first_ || page_no >= ahead_first_ + ahead_pages_) {
     uint32_t n = std::min(kReadAhead, page_count_ - page_no);
     ahead_.resize(static_cast<size_t>(kReadAhead) * page_size_);
@@ -218,14 +227,12 @@ Result<Pager::List::iterator> Pager::Find(uint32_t page_no, bool load) {
   } else {
     bytes.resize(file_->page_size());
   }
-  if (load && page_no < file_->page_count()) {
+  if (load && (page_no < file_->page_count() || page_no >= staged_end_)) {
+    // (A page past the end is looked for again: the file may have grown.)
     Status s = file_->ReadPage(page_no, bytes.data());
     if (!s.ok()) return s;
-  } else if (load && page_no >= page_count()) {
-    return Status(Code::kCorrupt, "The database is damaged: page " + std::to_string(page_no) +
-                                      " lies beyond the end of the file.");
   } else {
-    std::fill(bytes.begin(), bytes.end(), 0);
+    std::fill(bytes.begin(), bytes.end(), 0);  // new, or skipped over by new pages
   }
   lru_.push_front(Entry{page_no, std::move(bytes)});
   map_[page_no] = lru_.begin();

@@ -17,26 +17,27 @@ namespace jet {
 // Error numbers, as the data-access interface numbers them.
 enum class Code : int {
   kOk = 0,
-  kNoCurrentRecord = 3021,      // "No current record."
-  kUpdateWithoutEdit = 3020,    // "Update or CancelUpdate without AddNew or Edit."
-  kDuplicateKey = 3022,         // duplicate value in a unique index
-  kFileNotFound = 3024,         // "Could not find file '...'."
-  kIoError = 3043,              // disk or network error
-  kCannotOpen = 3051,           // file in use, read-only or no permission
-  kTableNotFound = 3078,        // "... could not find the input table or query '...'."
-  kFieldTooSmall = 3163,        // text longer than the field
-  kCannotUpdateField = 3164,    // "Field cannot be updated." (AutoNumber)
-  kTypeMismatch = 3421,         // "Data type conversion error."
-  kItemNotFound = 3265,         // "Item not found in this collection." (field position)
-  kNullNotAllowed = 3314,       // required column without a value
-  kZeroLengthNotAllowed = 3315, // zero-length text where not allowed
-  kNotADatabase = 3343,         // "Unrecognized database format '...'."
-  kCorrupt = 3049,              // damaged file
-  kLocked = 3218,               // another writer holds the file
-  kReadOnly = 3027,             // "Cannot update. Database or object is read-only."
-  kObjectClosed = 3420,         // "Object invalid or no longer set."
-  kUnsupported = 3251,          // "Operation is not supported for this type of object."
-  kKeyNotEncodable = 3155,      // a text key the sort order cannot encode
+  kNoCurrentRecord = 3021,       // "No current record."
+  kRecordDeleted = 3167,         // "Record is deleted." (the current row was deleted)
+  kUpdateWithoutEdit = 3020,     // "Update or CancelUpdate without AddNew or Edit."
+  kDuplicateKey = 3022,          // duplicate value in a unique index
+  kFileNotFound = 3024,          // "Could not find file '...'."
+  kIoError = 3043,               // disk or network error
+  kCannotOpen = 3051,            // file in use, read-only or no permission
+  kTableNotFound = 3078,         // "... could not find the input table or query '...'."
+  kFieldTooSmall = 3163,         // text longer than the field
+  kCannotUpdateField = 3164,     // "Field cannot be updated." (AutoNumber)
+  kTypeMismatch = 3421,          // "Data type conversion error."
+  kItemNotFound = 3265,          // "Item not found in this collection." (field position)
+  kNullNotAllowed = 3314,        // required column without a value
+  kZeroLengthNotAllowed = 3315,  // zero-length text where not allowed
+  kNotADatabase = 3343,          // "Unrecognized database format '...'."
+  kCorrupt = 3049,               // damaged file
+  kLocked = 3218,                // another writer holds the file
+  kReadOnly = 3027,              // "Cannot update. Database or object is read-only."
+  kObjectClosed = 3420,          // "Object invalid or no longer set."
+  kUnsupported = 3251,           // "Operation is not supported for this type of object."
+  kKeyNotEncodable = 3155,       // a text key the sort order cannot encode
 };
 
 class Status {
@@ -63,7 +64,7 @@ class Status {
 template <typename T>
 class Result {
  public:
-  Result(T value) : v_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : v_(std::move(value)) {}       // NOLINT: implicit by design
   Result(Status error) : v_(std::move(error)) {}  // NOLINT: REQUIRES !error.ok()
 
   bool ok() const { return v_.index() == 0; }

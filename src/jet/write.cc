@@ -1184,6 +1184,7 @@ Status RecordSet::Edit() {
   Status s = CheckWritable(*state_);
   if (!s.ok()) return s;
   if (state_->scan->at_end()) return NoCurrent();
+  if (state_->current_deleted) return Status(Code::kRecordDeleted, "Record is deleted.");
   auto p = std::make_unique<PendingRow>();
   s = ReadValues(*state_, &p->values);
   if (!s.ok()) return s;
@@ -1473,6 +1474,7 @@ Status RecordSet::Delete() {
   if (!s.ok()) return s;
   RecordSetState& st = *state_;
   if (st.scan->at_end()) return NoCurrent();
+  if (st.current_deleted) return Status(Code::kRecordDeleted, "Record is deleted.");
   st.pending.reset();
   s = st.db->BeginWrite();
   if (!s.ok()) return s;
@@ -1563,6 +1565,7 @@ Status RecordSet::Delete() {
   }
   st.def.row_count = n;
   if (n == 0) st.insert_hint = 0;
+  st.current_deleted = true;
   EndChange(st);
   return Status::Ok();
 }

@@ -289,8 +289,18 @@ TEST_F(WriteTest, DeleteRemovesRowsAndEntriesAndScanGoesOn) {
   }
   EXPECT_EQ(seen, 600);
   EXPECT_EQ(rs.row_count(), 300);
+  // The row just deleted is no longer there to read, change or delete.
+  ASSERT_TRUE(rs.MoveFirst().ok());
+  ASSERT_TRUE(rs.MoveNext().ok());
+  ASSERT_TRUE(rs.Delete().ok());
+  EXPECT_EQ(rs.Field(0).status().code(), Code::kRecordDeleted);
+  EXPECT_EQ(rs.Edit().code(), Code::kRecordDeleted);
+  EXPECT_EQ(rs.Delete().code(), Code::kRecordDeleted);
+  ASSERT_TRUE(rs.MoveNext().ok());
+  EXPECT_TRUE(rs.Field(0).ok()) << "the next row reads again";
+  EXPECT_EQ(rs.row_count(), 299);
   auto rows = ReadAll(db, "People");
-  ASSERT_EQ(rows.size(), 300u);
+  ASSERT_EQ(rows.size(), 299u);
   for (const auto& r : rows) EXPECT_EQ(std::stoi(r[0]) % 2, 1);
   ExpectIndexesMatchRows(db, "People");
   // A deleted row's key may be used again; a kept row's may not.
@@ -304,7 +314,7 @@ TEST_F(WriteTest, DeleteRemovesRowsAndEntriesAndScanGoesOn) {
     const std::string out = Shell("mdb-export " + path_ + " People | tail -n +2 | cut -d, -f1");
     int rows_out = 0;
     for (size_t at = 0; (at = out.find('\n', at)) != std::string::npos; ++at) ++rows_out;
-    EXPECT_EQ(rows_out, 301);
+    EXPECT_EQ(rows_out, 300);
     EXPECT_EQ(out.find("\n2\n"), std::string::npos) << "row 2 was deleted";
   }
 }
