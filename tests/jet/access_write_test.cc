@@ -24,6 +24,7 @@
 #include "jet/internals.h"
 #include "jet/pager.h"
 #include "jet_fixtures.h"
+#include "write_support.h"
 
 namespace jet {
 namespace {
@@ -32,23 +33,7 @@ namespace fs = std::filesystem;
 using Row = std::vector<Value>;
 using Rows = std::vector<Row>;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("access_write_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    if (std::getenv("ACCESS_WRITE_TEST_KEEP") == nullptr) fs::remove_all(path_);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
+using jet_test::TempDir;
 
 // A writable copy of fixtures/<rel> in dir; empty when the fixture is absent.
 std::string CopyFixture(const TempDir& dir, const std::string& rel) {
@@ -130,56 +115,7 @@ bool Seek(RecordSet& rs, int col, const Value& v) {
 // rows in the order of their keys. A row whose key our encoder refuses must
 // have one entry, wherever it is.
 void ExpectIndexesInKeyOrder(Database& db, const std::string& table) {
-  DatabaseState* st = Internals::state(db);
-  const CatalogEntry* entry = st->FindTable(table);
-  ASSERT_NE(entry, nullptr);
-  Result<TableDef> def = st->LoadTable(*entry);
-  ASSERT_TRUE(def.ok());
-  for (size_t x = 0; x < def->real_indexes.size(); ++x) {
-    const RealIndexDef& ri = def->real_indexes[x];
-    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> want;
-    std::map<uint32_t, int> unknown;  // row pointer -> entries seen
-    TableScanner scan(st->pager.get(), &def.value());
-    Status s = scan.Start();
-    for (; s.ok() && !scan.at_end(); s = scan.Next()) {
-      std::vector<KeyColumn> cols;
-      std::vector<Value> vals;
-      bool all_null = true;
-      for (const IndexColumnDef& ic : ri.columns) {
-        const ColumnDef& c = def->columns[ic.position];
-        cols.push_back({c.type, ic.ascending});
-        Result<Value> v = DecodeValue(**scan.Row(), c, *st->pager, st->code_page);
-        ASSERT_TRUE(v.ok());
-        all_null = all_null && v->is_null();
-        vals.push_back(*v);
-      }
-      if (all_null && (ri.flags & format::kIndexFlagIgnoreNulls)) continue;
-      Result<std::vector<uint8_t>> key = EncodeIndexKey(cols, vals, st->jet4);
-      if (key.status().code() == Code::kKeyNotEncodable) {
-        unknown[scan.row_pointer()] = 0;
-        continue;
-      }
-      ASSERT_TRUE(key.ok()) << key.status().ToString();
-      want.emplace_back(*key, scan.row_pointer());
-    }
-    ASSERT_TRUE(s.ok()) << s.ToString();
-    std::sort(want.begin(), want.end());
-    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> got;
-    s = WalkIndex(*st->pager, ri.root_page, [&](const IndexEntry& e) {
-      const uint32_t ptr = (e.row.page << 8) | e.row.row;
-      auto u = unknown.find(ptr);
-      if (u != unknown.end()) {
-        ++u->second;
-      } else {
-        got.emplace_back(e.key, ptr);
-      }
-      return true;
-    });
-    ASSERT_TRUE(s.ok()) << "index " << x << " of " << table << ": " << s.ToString();
-    for (const auto& [ptr, n] : unknown) EXPECT_EQ(n, 1) << "row " << ptr << " in index " << x;
-    EXPECT_EQ(got.size(), want.size()) << "index " << x << " of " << table;
-    EXPECT_TRUE(got == want) << "index " << x << " of " << table << " is out of step";
-  }
+  jet_test::ExpectIndexesMatchRows(db, table, jet_test::UnencodableKeys::kOneEntryEach);
 }
 
 // A value as mdb-export prints it with the options ExportLines passes.
@@ -254,12 +190,12 @@ std::vector<std::string> Lines(const std::string& text) {
 void ExpectExportMatches(const std::string& path, const std::string& table,
                          const std::vector<std::string>& names, const Rows& rows,
                          const std::vector<int>& columns) {
-  if (!nuvadri_test::HaveMdbTools()) return;
+  if (!jet_test::HaveMdbTools()) return;
   bool ok = false;
-  const std::string out = nuvadri_test::CommandOutput(
-      "mdb-export -Q -b hex -d '\t' -R '" + std::string(1, kRecordEnd) +
-          "' -0 '~' -T '%Y-%m-%d %H:%M:%S' '" + path + "' '" + table + "'",
-      &ok);
+  const std::string out =
+      jet_test::CommandOutput("mdb-export -Q -b hex -d '\t' -R '" + std::string(1, kRecordEnd) +
+                                  "' -0 '~' -T '%Y-%m-%d %H:%M:%S' '" + path + "' '" + table + "'",
+                              &ok);
   ASSERT_TRUE(ok) << "mdb-export failed on " << table;
   std::vector<std::string> got_lines = Lines(out);
   ASSERT_FALSE(got_lines.empty());
@@ -333,6 +269,31 @@ std::vector<std::string> Names(RecordSet& rs) {
   return n;
 }
 
+// Opens table for a test that changes it; *rows and *names get what it holds
+// before, read in the same session.
+RecordSet OpenForChange(Database& db, const std::string& table, Rows* rows,
+                        std::vector<std::string>* names) {
+  *rows = ReadRows(db, table);
+  RecordSet rs = OpenRs(db, table);
+  *names = Names(rs);
+  return rs;
+}
+
+// Row r's values by column name, from column first on.
+std::map<std::string, Value> Fields(const std::vector<std::string>& names, const Row& r,
+                                    size_t first = 0) {
+  std::map<std::string, Value> f;
+  for (size_t c = first; c < names.size(); ++c) f[names[c]] = r[c];
+  return f;
+}
+
+// The positions of the first n columns: all of a table's for ExpectExportMatches.
+std::vector<int> FirstColumns(size_t n) {
+  std::vector<int> all;
+  for (size_t c = 0; c < n; ++c) all.push_back(static_cast<int>(c));
+  return all;
+}
+
 // The Jet 3 file and its Jet 4 twin, as Access 97 and Access 2000 wrote them.
 struct Twin {
   const char* jet3;
@@ -366,9 +327,7 @@ TEST_P(AccessWriteTest, AddEditDeleteKeepRowsExportAndIndexesInStep) {
   {
     Database db = OpenDb(path);
     ASSERT_EQ(db.is_jet4(), jet4());
-    model = ReadRows(db, "Table1");
-    RecordSet rs = OpenRs(db, "Table1");
-    names = Names(rs);
+    RecordSet rs = OpenForChange(db, "Table1", &model, &names);
     for (int i = 0; i < 400; ++i) {
       // Words with accents and plain letters; every key Access 97 orders.
       const std::string a = (i % 5 == 0 ? "Café " : "row ") + Letters(i * 7919);
@@ -381,8 +340,7 @@ TEST_P(AccessWriteTest, AddEditDeleteKeepRowsExportAndIndexesInStep) {
                Value::FromDateParts(1990 + i % 30, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0),
                Value::Currency(i * 12345),
                Value::Bool(i % 2 == 0)};
-      std::map<std::string, Value> f;
-      for (size_t c = 0; c < names.size(); ++c) f[names[c]] = r[c];
+      const std::map<std::string, Value> f = Fields(names, r);
       Status s = Add(rs, f);
       ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
       model.push_back(r);
@@ -443,8 +401,7 @@ TEST_P(AccessWriteTest, WideRowsOfEverySizeReadBack) {
         r[c] = Value::Text(Letters(i + static_cast<int>(c), 1) + std::string(n - 1, 'x'));
         left -= n;
       }
-      std::map<std::string, Value> f;
-      for (size_t c = 0; c < names.size(); ++c) f[names[c]] = r[c];
+      const std::map<std::string, Value> f = Fields(names, r);
       Status s = Add(rs, f);
       ASSERT_TRUE(s.ok()) << i << ": " << s.ToString();
       model.push_back(r);
@@ -455,9 +412,7 @@ TEST_P(AccessWriteTest, WideRowsOfEverySizeReadBack) {
   ASSERT_EQ(got.size(), model.size());
   for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == model[i]) << "row " << i;
   ExpectIndexesInKeyOrder(db, "Table2");
-  std::vector<int> all;
-  for (size_t c = 0; c < names.size(); ++c) all.push_back(static_cast<int>(c));
-  ExpectExportMatches(path, "Table2", names, model, all);
+  ExpectExportMatches(path, "Table2", names, model, FirstColumns(names.size()));
 }
 
 // Enough wide rows that the table's pages pass what its inline usage map
@@ -506,9 +461,7 @@ TEST_P(AccessWriteTest, RowsOfTablesWithDeletedColumns) {
   std::vector<std::string> names;
   {
     Database db = OpenDb(path);
-    model = ReadRows(db, "Table1");
-    RecordSet rs = OpenRs(db, "Table1");
-    names = Names(rs);
+    RecordSet rs = OpenForChange(db, "Table1", &model, &names);
     for (int i = 0; i < 40; ++i) {
       Row r = {Value::Integer(100 + i), i % 3 == 0 ? Value::Null() : Value::Integer(-i),
                Value::Text("d" + Letters(i)), i % 4 == 0 ? Value::Null() : Value::Text("e")};
@@ -577,9 +530,7 @@ TEST_P(AccessWriteTest, MemoValuesInlineAndOnLongValuePages) {
   const size_t sizes[] = {0, 10, 64, 65, 900, 1900, 2100, 5000, 12000};
   {
     Database db = OpenDb(path);
-    model = ReadRows(db, "MSP_PROJECTS");
-    RecordSet rs = OpenRs(db, "MSP_PROJECTS");
-    names = Names(rs);
+    RecordSet rs = OpenForChange(db, "MSP_PROJECTS", &model, &names);
     for (int i = 0; i < 9; ++i) {
       std::map<std::string, Value> f = {
           {"PROJ_ID", Value::Integer(100 + i)},
@@ -647,15 +598,12 @@ TEST_P(AccessWriteTest, GrownRowsMoveAndComeBack) {
   std::vector<std::string> names;
   {
     Database db = OpenDb(path);
-    model = ReadRows(db, "Table1");
-    RecordSet rs = OpenRs(db, "Table1");
-    names = Names(rs);
+    RecordSet rs = OpenForChange(db, "Table1", &model, &names);
     for (int i = 0; i < 60; ++i) {
       Row r(names.size());
       r[0] = Value::Text("short " + Letters(i));
       r[1 + i % 8] = Value::Text(Letters(i, 3));
-      std::map<std::string, Value> f;
-      for (size_t c = 0; c < names.size(); ++c) f[names[c]] = r[c];
+      const std::map<std::string, Value> f = Fields(names, r);
       ASSERT_TRUE(Add(rs, f).ok()) << i;
       model.push_back(r);
     }
@@ -682,8 +630,7 @@ TEST_P(AccessWriteTest, GrownRowsMoveAndComeBack) {
       ASSERT_TRUE(rs.Edit().ok());
       model[i][2] = Value::Text("small");
       for (size_t c = 3; c < names.size(); ++c) model[i][c] = Value::Null();
-      std::map<std::string, Value> f;
-      for (size_t c = 2; c < names.size(); ++c) f[names[c]] = model[i][c];
+      const std::map<std::string, Value> f = Fields(names, model[i], 2);
       ASSERT_TRUE(Put(rs, f).ok()) << i;
     }
     for (size_t i = model.size(); i-- > model.size() - 60;) {
@@ -696,9 +643,7 @@ TEST_P(AccessWriteTest, GrownRowsMoveAndComeBack) {
   Database db = OpenDb(path);
   const Rows got = ReadRows(db, "Table1");
   EXPECT_TRUE(got == model);
-  std::vector<int> all;
-  for (size_t c = 0; c < names.size(); ++c) all.push_back(static_cast<int>(c));
-  ExpectExportMatches(path, "Table1", names, model, all);
+  ExpectExportMatches(path, "Table1", names, model, FirstColumns(names.size()));
 }
 
 // A descending Long index whose tree already has several levels: hundreds
@@ -709,9 +654,7 @@ TEST_P(AccessWriteTest, ManyInsertsAndDeletesInADeepIndex) {
   std::vector<std::string> names;
   {
     Database db = OpenDb(path);
-    model = ReadRows(db, "Table1");
-    RecordSet rs = OpenRs(db, "Table1");
-    names = Names(rs);
+    RecordSet rs = OpenForChange(db, "Table1", &model, &names);
     for (int i = 0; i < 1500; ++i) {
       Row r = {Value::Integer((i * 7919) % 100000 - 50000), Value::Text("rs " + Letters(i)),
                Value::Text("dc " + Letters(i * 31))};
@@ -745,11 +688,7 @@ TEST_P(AccessWriteTest, RandomChangesKeepRowsAndIndexesInStep) {
   Rows model;
   std::vector<std::string> names;
   int next = 0;
-  auto fields = [&](const Row& r) {
-    std::map<std::string, Value> f;
-    for (size_t c = 0; c < names.size(); ++c) f[names[c]] = r[c];
-    return f;
-  };
+  auto fields = [&](const Row& r) { return Fields(names, r); };
   auto make = [&](int n) {
     const int len = static_cast<int>(random() % 90);
     return Row{Value::Text("k" + Letters(n * 7919 + 13)),
@@ -1000,8 +939,7 @@ TEST(IndexCodesTest, Jet3TablesEmptiedAndRefilledSortAsAccessSortedThem) {
     ExpectIndexesInKeyOrder(db, table);
     if (table == "Table4" || table == "Table2_desc" || table == "Table8") {  // no tabs
       RecordSet rs = OpenRs(db, table);
-      std::vector<int> all;
-      for (int c = 0; c < rs.field_count(); ++c) all.push_back(c);
+      const std::vector<int> all = FirstColumns(rs.field_count());
       ASSERT_TRUE(db.Flush().ok());
       ExpectExportMatches(path, table, Names(rs), ReadRows(db, table), all);
     }
@@ -1145,13 +1083,8 @@ TEST(Jet3WriteTest, CutAfterAnyWriteLeavesReadableFile) {
     db->Close();
     Result<Database> again = Internals::OpenBytes(mem.bytes(), "mem");
     ASSERT_TRUE(again.ok()) << "cut " << cut << ": " << again.status().ToString();
-    Result<RecordSet> rs2 = again->OpenTable("MSP_PROJECTS");
-    ASSERT_TRUE(rs2.ok()) << "cut " << cut;
-    for (; !rs2->at_end(); rs2->MoveNext()) {
-      for (int f = 0; f < rs2->field_count(); ++f) {
-        ASSERT_TRUE(rs2->Field(f).ok()) << "cut " << cut;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        jet_test::ExpectEveryFieldReads(*again, "MSP_PROJECTS", "cut " + std::to_string(cut)));
     DatabaseState* st2 = Internals::state(*again);
     Result<TableDef> def = st2->LoadTable(*st2->FindTable("MSP_PROJECTS"));
     ASSERT_TRUE(def.ok());

@@ -25,6 +25,8 @@
 #include "jet/pager.h"
 #include "jet/row_encode.h"
 #include "jet/usage_map.h"
+#include "jet_fixtures.h"
+#include "write_support.h"
 
 namespace jet {
 namespace {
@@ -33,47 +35,10 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kPageSizeJet4ForTest = 4096;
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (status != nullptr) *status = rc;
-  return out;
-}
-
-bool HaveMdbTools() {
-  static const bool have = std::system("command -v mdb-export > /dev/null 2>&1") == 0;
-  return have;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("create_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
-
-ColumnSpec Column(const std::string& name, ColumnType type, int length = 0) {
-  ColumnSpec c;
-  c.name = name;
-  c.type = type;
-  c.length = length;
-  c.allow_zero_length = true;
-  return c;
-}
+using jet_test::Column;
+using jet_test::CommandOutput;
+using jet_test::HaveMdbTools;
+using jet_test::TempDir;
 
 std::string LongText(size_t n) {
   std::string s;
@@ -154,9 +119,9 @@ TEST_F(CreateTest, EmptyDatabaseOpensWithOnlySystemTables) {
   EXPECT_TRUE(db->is_jet4());
   EXPECT_TRUE(db->TableNames().empty());
   if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
-  EXPECT_EQ(Shell("mdb-tables -S -1 " + path_),
+  EXPECT_EQ(CommandOutput("mdb-tables -S -1 " + path_),
             "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n");
-  EXPECT_EQ(Shell("mdb-ver " + path_), "JET4\n");
+  EXPECT_EQ(CommandOutput("mdb-ver " + path_), "JET4\n");
 }
 
 TEST_F(CreateTest, ExistingFileIsNotOverwritten) {
@@ -205,12 +170,6 @@ std::vector<std::vector<Value>> ReadAll(const std::string& path, const std::stri
     rows.push_back(std::move(row));
   }
   return rows;
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
 }
 
 // Walks every index of table and checks that it visits every row once, in
@@ -273,7 +232,7 @@ void ExpectIndexesInKeyOrder(const std::string& path, const std::string& table,
 // The free-page map on page 1 lists no page in use, and every page from the
 // end of the file to the end of its bitmap.
 void ExpectFreePageMapHonest(const std::string& path) {
-  const std::vector<uint8_t> bytes = FileBytes(path);
+  const std::vector<uint8_t> bytes = jet_test::ReadBytes(path);
   const uint32_t count = static_cast<uint32_t>(bytes.size() / kPageSizeJet4ForTest);
   Result<Database> db = Database::Open(path, OpenMode::kReadOnly);
   ASSERT_TRUE(db.ok());
@@ -355,13 +314,13 @@ TEST_F(EveryTypeTableTest, MdbExportReadsEveryValueBack) {
       "\",,0.00\n"
       "11,0,1,7,1.0000,1,2,\"01/01/01 00:00:00\",,\"apple\",,,\"" +
       memo2 + "\",,99999999.99\n";
-  EXPECT_EQ(Shell("mdb-export -b hex " + path_ + " Everything"), want);
+  EXPECT_EQ(CommandOutput("mdb-export -b hex " + path_ + " Everything"), want);
 }
 
 TEST_F(EveryTypeTableTest, MdbToolsListTablesAndSchema) {
   if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
-  EXPECT_EQ(Shell("mdb-tables -1 " + path_), "Everything\n");
-  const std::string schema = Shell("mdb-schema -T Everything " + path_ + " access");
+  EXPECT_EQ(CommandOutput("mdb-tables -1 " + path_), "Everything\n");
+  const std::string schema = CommandOutput("mdb-schema -T Everything " + path_ + " access");
   for (const char* line : {"[ID]\t\t\tLong Integer", "[Flag]\t\t\tBoolean", "[Small]\t\t\tByte",
                            "[Count]\t\t\tInteger", "[Price]\t\t\tCurrency", "[Ratio]\t\t\tSingle",
                            "[Weight]\t\t\tDouble", "[When]\t\t\tDateTime", "[Raw]\t\t\tBinary",
@@ -419,7 +378,7 @@ TEST_F(CreateTest, RequiredAndZeroLengthPropertiesReadBack) {
 }
 
 TEST_F(CreateTest, RefusedRowsLeaveTheFileAsItWas) {
-  const std::vector<uint8_t> before = FileBytes(path_);
+  const std::vector<uint8_t> before = jet_test::ReadBytes(path_);
   struct Case {
     std::vector<std::vector<Value>> rows;
     Code code;
@@ -449,7 +408,7 @@ TEST_F(CreateTest, RefusedRowsLeaveTheFileAsItWas) {
     Status s = CreateTable(path_, RulesSpec(), cases[i].rows);
     EXPECT_EQ(s.code(), cases[i].code) << "case " << i << ": " << s.description();
   }
-  EXPECT_EQ(FileBytes(path_), before);
+  EXPECT_EQ(jet_test::ReadBytes(path_), before);
 }
 
 TEST_F(CreateTest, NullKeysFollowTheIndexRules) {
@@ -515,7 +474,7 @@ TEST_F(CreateTest, AutoNumbersFillMissingValues) {
 }
 
 TEST_F(CreateTest, DamagedCatalogIsRefusedWithoutWriting) {
-  const std::vector<uint8_t> good = FileBytes(path_);
+  const std::vector<uint8_t> good = jet_test::ReadBytes(path_);
   std::mt19937 random(7);
   for (int round = 0; round < 60; ++round) {
     std::vector<uint8_t> bytes = good;
@@ -531,7 +490,7 @@ TEST_F(CreateTest, DamagedCatalogIsRefusedWithoutWriting) {
     Status s = CreateTable(path_, RulesSpec(),
                            {{Value::Text("A"), Value::Null(), Value::Integer(1), Value::Null()}});
     if (!s.ok()) {
-      EXPECT_EQ(FileBytes(path_), bytes) << "round " << round;
+      EXPECT_EQ(jet_test::ReadBytes(path_), bytes) << "round " << round;
     }
   }
 }
@@ -580,8 +539,8 @@ TEST_F(CreateTest, SeveralTablesShareTheCatalog) {
   ExpectFreePageMapHonest(path_);
   ExpectIndexesInKeyOrder(path_, "MSysACEs", 47 + 3 * 12);
   if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
-  EXPECT_EQ(Shell("mdb-tables -1 " + path_ + " | wc -l"), "12\n");
-  EXPECT_EQ(Shell("mdb-export " + path_ + " Table11 | wc -l"), "12\n");
+  EXPECT_EQ(CommandOutput("mdb-tables -1 " + path_ + " | wc -l"), "12\n");
+  EXPECT_EQ(CommandOutput("mdb-export " + path_ + " Table11 | wc -l"), "12\n");
 }
 
 TEST_F(CreateTest, LargeTableBuildsDeepIndexesAndWideUsageMaps) {
@@ -636,7 +595,7 @@ TEST_F(CreateTest, LargeTableBuildsDeepIndexesAndWideUsageMaps) {
     EXPECT_EQ(child[0], kIndexIntermediatePage) << "1800 long keys take three levels";
   }
   if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
-  EXPECT_EQ(Shell("mdb-export " + path_ + " Big | wc -l"), "1801\n");
+  EXPECT_EQ(CommandOutput("mdb-export " + path_ + " Big | wc -l"), "1801\n");
 }
 
 TEST_F(CreateTest, WideTableDefinitionSpansPages) {
@@ -664,21 +623,16 @@ TEST_F(CreateTest, WideTableDefinitionSpansPages) {
   for (size_t c = 0; c < row.size(); ++c) EXPECT_TRUE(got[1][c] == row[c]) << c;
   ExpectIndexesInKeyOrder(path_, "Wide", 2);
   if (!HaveMdbTools()) GTEST_SKIP() << "mdb-export not installed; mdbtools checks skipped";
-  const std::string csv = Shell("mdb-export " + path_ + " Wide");
+  const std::string csv = CommandOutput("mdb-export " + path_ + " Wide");
   EXPECT_NE(csv.find("\"v198\",199\n"), std::string::npos) << csv.substr(0, 200);
 }
 
 // ---- Tables added to files Access wrote ----
 
-std::string SharedDir() {
-  if (const char* env = std::getenv("NUVADRI_SHARED")) return env;
-  return NUVADRI_SHARED_DIR;
-}
-
 TEST(CreateInAccessFileTest, AddedTableReadsAndOldTablesStayTheSame) {
   // testV2000.mdb is 743 pages: the catalog's maps then need map pages.
   for (const char* name : {"delColTestV2000.mdb", "testV2000.mdb", "indexTestV2000.mdb"}) {
-    const fs::path fixture = fs::path(SharedDir()) / "fixtures/access/jet4" / name;
+    const fs::path fixture = fs::path(jet_test::SharedDir()) / "fixtures/access/jet4" / name;
     if (!fs::exists(fixture)) GTEST_SKIP() << "fixture missing: " << fixture;
     TempDir dir;
     const std::string path = dir.File(name);
@@ -699,7 +653,7 @@ TEST(CreateInAccessFileTest, AddedTableReadsAndOldTablesStayTheSame) {
     }
     ExpectIndexesInKeyOrder(path, "Everything", 4);
     if (HaveMdbTools()) {
-      EXPECT_EQ(Shell("mdb-export " + path + " Everything | wc -l"), "5\n") << name;
+      EXPECT_EQ(CommandOutput("mdb-export " + path + " Everything | wc -l"), "5\n") << name;
     }
   }
 }
@@ -709,7 +663,8 @@ TEST(CreateInAccessFileTest, AddedTableReadsAndOldTablesStayTheSame) {
 // with the same types, flags and sizes, the same indexes, and the same
 // catalog and permission rows (dates and table pages aside).
 TEST_F(CreateTest, SystemTablesMatchAccess) {
-  const fs::path fixture = fs::path(SharedDir()) / "fixtures/access/jet4/delColTestV2000.mdb";
+  const fs::path fixture =
+      fs::path(jet_test::SharedDir()) / "fixtures/access/jet4/delColTestV2000.mdb";
   if (!fs::exists(fixture)) GTEST_SKIP() << "fixture missing: " << fixture;
   Result<Database> ours = Database::Open(path_, OpenMode::kReadOnly);
   Result<Database> access = Database::Open(fixture.string(), OpenMode::kReadOnly);
@@ -791,7 +746,7 @@ TEST_F(CreateTest, SystemTablesMatchAccess) {
 // A user table made here is defined as Access defines the same table
 // (testV2000.mdb Table1: nine columns, a primary key and a plain index).
 TEST_F(CreateTest, UserTableDefinitionMatchesAccess) {
-  const fs::path fixture = fs::path(SharedDir()) / "fixtures/access/jet4/testV2000.mdb";
+  const fs::path fixture = fs::path(jet_test::SharedDir()) / "fixtures/access/jet4/testV2000.mdb";
   if (!fs::exists(fixture)) GTEST_SKIP() << "fixture missing: " << fixture;
   TableSpec spec;
   spec.name = "Table1";

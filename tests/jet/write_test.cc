@@ -26,53 +26,18 @@
 #include "jet/internals.h"
 #include "jet/pager.h"
 #include "jet_fixtures.h"
+#include "write_support.h"
 
 namespace jet {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  if (status != nullptr) *status = rc;
-  return out;
-}
-
-bool HaveMdbTools() {
-  static const bool have = std::system("command -v mdb-export > /dev/null 2>&1") == 0;
-  return have;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("write_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
-
-ColumnSpec Column(const std::string& name, ColumnType type, int length = 0) {
-  ColumnSpec c;
-  c.name = name;
-  c.type = type;
-  c.length = length;
-  c.allow_zero_length = true;
-  return c;
-}
+using jet_test::Column;
+using jet_test::CommandOutput;
+using jet_test::ExpectIndexesMatchRows;
+using jet_test::HaveMdbTools;
+using jet_test::TempDir;
 
 // People: Id (AutoNumber, primary key), Name (Text 20, required, no
 // zero-length, indexed), Code (Text 10, unique), Age (Integer), Born
@@ -113,49 +78,6 @@ std::vector<std::vector<std::string>> ReadAll(Database& db, const std::string& t
     rows.push_back(std::move(row));
   }
   return rows;
-}
-
-// Every index of the table, walked in key order, holds exactly the table's
-// rows in the order of their keys.
-void ExpectIndexesMatchRows(Database& db, const std::string& table) {
-  DatabaseState* st = Internals::state(db);
-  const CatalogEntry* entry = st->FindTable(table);
-  ASSERT_NE(entry, nullptr);
-  Result<TableDef> def = st->LoadTable(*entry);
-  ASSERT_TRUE(def.ok());
-  for (size_t x = 0; x < def->real_indexes.size(); ++x) {
-    const RealIndexDef& ri = def->real_indexes[x];
-    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> want;
-    TableScanner scan(st->pager.get(), &def.value());
-    Status s = scan.Start();
-    for (; s.ok() && !scan.at_end(); s = scan.Next()) {
-      std::vector<KeyColumn> cols;
-      std::vector<Value> vals;
-      bool all_null = true;
-      for (const IndexColumnDef& ic : ri.columns) {
-        const ColumnDef& c = def->columns[ic.position];
-        cols.push_back({c.type, ic.ascending});
-        Result<Value> v = DecodeValue(**scan.Row(), c, *st->pager, st->code_page);
-        ASSERT_TRUE(v.ok());
-        all_null = all_null && v->is_null();
-        vals.push_back(*v);
-      }
-      if (all_null && (ri.flags & 0x02)) continue;
-      Result<std::vector<uint8_t>> key = EncodeIndexKey(cols, vals, true);
-      ASSERT_TRUE(key.ok());
-      want.emplace_back(*key, scan.row_pointer());
-    }
-    ASSERT_TRUE(s.ok()) << s.ToString();
-    std::sort(want.begin(), want.end());
-    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> got;
-    s = WalkIndex(*st->pager, ri.root_page, [&](const IndexEntry& e) {
-      got.emplace_back(e.key, (e.row.page << 8) | e.row.row);
-      return true;
-    });
-    ASSERT_TRUE(s.ok()) << "index " << x << ": " << s.ToString();
-    EXPECT_EQ(got.size(), want.size()) << "index " << x;
-    EXPECT_TRUE(got == want) << "index " << x << " of " << table << " is out of step";
-  }
 }
 
 Status AddPerson(RecordSet& rs, const std::string& name, const Value& code, const Value& age,
@@ -211,7 +133,7 @@ TEST_F(WriteTest, AddedRowsReadBackConvertedWithAutoNumbers) {
   EXPECT_EQ(rows[2][0], "3");
   ExpectIndexesMatchRows(db, "People");
   if (HaveMdbTools()) {
-    const std::string out = Shell("mdb-export " + path_ + " People");
+    const std::string out = CommandOutput("mdb-export " + path_ + " People");
     EXPECT_NE(out.find("\"Ana\",\"A1\",42"), std::string::npos) << out;
     EXPECT_NE(out.find(std::string(5000, 'm')), std::string::npos);
     EXPECT_NE(out.find("3,\"Citra\""), std::string::npos) << out;
@@ -262,7 +184,7 @@ TEST_F(WriteTest, ThousandsOfRowsSplitEveryIndexInKeyOrder) {
   EXPECT_EQ(db.OpenTable("People")->row_count(), 4000);
   ExpectIndexesMatchRows(db, "People");
   if (HaveMdbTools()) {
-    const std::string out = Shell("mdb-export " + path_ + " People | wc -l");
+    const std::string out = CommandOutput("mdb-export " + path_ + " People | wc -l");
     EXPECT_EQ(std::stoi(out), 4001);
   }
 }
@@ -311,7 +233,8 @@ TEST_F(WriteTest, DeleteRemovesRowsAndEntriesAndScanGoesOn) {
   // reader passes them over too.
   ASSERT_TRUE(db.Close().ok());
   if (HaveMdbTools()) {
-    const std::string out = Shell("mdb-export " + path_ + " People | tail -n +2 | cut -d, -f1");
+    const std::string out =
+        CommandOutput("mdb-export " + path_ + " People | tail -n +2 | cut -d, -f1");
     int rows_out = 0;
     for (size_t at = 0; (at = out.find('\n', at)) != std::string::npos; ++at) ++rows_out;
     EXPECT_EQ(rows_out, 300);
@@ -391,7 +314,7 @@ TEST_F(WriteTest, EditInPlaceAndGrownRowsMove) {
   ExpectIndexesMatchRows(db, "People");
   db.Close();
   if (HaveMdbTools()) {
-    const std::string out = Shell("mdb-export " + path_ + " People | grep -c qqqq");
+    const std::string out = CommandOutput("mdb-export " + path_ + " People | grep -c qqqq");
     EXPECT_EQ(std::stoi(out), 60);
   }
 }
@@ -422,21 +345,16 @@ TEST_F(WriteTest, CutAfterAnyWriteLeavesReadableFile) {
     db->Close();
     Result<Database> again = Internals::OpenBytes(mem.bytes(), "mem");
     ASSERT_TRUE(again.ok()) << "cut " << cut << ": " << again.status().ToString();
-    Result<RecordSet> rs2 = again->OpenTable("People");
-    ASSERT_TRUE(rs2.ok()) << "cut " << cut;
-    for (; !rs2->at_end(); rs2->MoveNext()) {
-      for (int f = 0; f < rs2->field_count(); ++f) {
-        ASSERT_TRUE(rs2->Field(f).ok()) << "cut " << cut;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        jet_test::ExpectEveryFieldReads(*again, "People", "cut " + std::to_string(cut)));
     if (HaveMdbTools() && cut % 30 == 0) {
       const std::string file = out.File("cut.mdb");
       std::FILE* f = std::fopen(file.c_str(), "wb");
       std::fwrite(mem.bytes().data(), 1, mem.bytes().size(), f);
       std::fclose(f);
-      int status = 0;
-      Shell("mdb-export " + file + " People > /dev/null 2>&1", &status);
-      EXPECT_EQ(status, 0) << "cut " << cut;
+      bool exported = false;
+      CommandOutput("mdb-export " + file + " People > /dev/null 2>&1", &exported);
+      EXPECT_TRUE(exported) << "cut " << cut;
     }
     if (!cut_seen) break;  // the whole run fit under the cut
   }
@@ -477,11 +395,11 @@ TEST(WriteAccessFilesTest, RowsAddedToAccessTablesReadBack) {
     }
     db->Close();
     if (HaveMdbTools()) {
-      int status = 0;
-      Shell("for t in $(mdb-tables -1 " + path + "); do mdb-export " + path +
-                " \"$t\" > /dev/null || exit 1; done",
-            &status);
-      EXPECT_EQ(status, 0) << src;
+      bool exported = false;
+      CommandOutput("for t in $(mdb-tables -1 " + path + "); do mdb-export " + path +
+                        " \"$t\" > /dev/null || exit 1; done",
+                    &exported);
+      EXPECT_TRUE(exported) << src;
     }
   }
   EXPECT_GT(tables_written, 0);
@@ -553,7 +471,7 @@ TEST_F(WriteTest, TwoWriterProcessesTakeTurns) {
   ExpectIndexesMatchRows(db, "People");
   db.Close();
   if (HaveMdbTools()) {
-    const std::string out = Shell("mdb-export " + path_ + " People | tail -n +2 | wc -l");
+    const std::string out = CommandOutput("mdb-export " + path_ + " People | tail -n +2 | wc -l");
     EXPECT_EQ(std::stoi(out), 500);
   }
 }

@@ -1,0 +1,145 @@
+// What the engine's writing tests share: a temporary folder, mdbtools, column
+// specs and the check that every index holds the table's rows in key order.
+#ifndef NUVADRI_TESTS_JET_WRITE_SUPPORT_H_
+#define NUVADRI_TESTS_JET_WRITE_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/shared.h"
+#include "jet/create.h"
+#include "jet/database.h"
+#include "jet/index_key.h"
+#include "jet/index_node.h"
+#include "jet/internals.h"
+#include "jet/pager.h"
+
+namespace jet_test {
+
+using nuvadri_test::CommandOutput;
+
+// mdbtools looked for once per run; some tests ask in a loop.
+inline bool HaveMdbTools() {
+  static const bool have = nuvadri_test::HaveMdbTools();
+  return have;
+}
+
+// A fresh folder under the system's temporary folder, removed with this
+// object unless JET_TEST_KEEP is set (to look at what a test wrote).
+class TempDir {
+ public:
+  TempDir() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("jet_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    if (std::getenv("JET_TEST_KEEP") == nullptr) std::filesystem::remove_all(path_);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+};
+
+// A column that allows zero-length text.
+inline jet::ColumnSpec Column(const std::string& name, jet::ColumnType type, int length = 0) {
+  jet::ColumnSpec c;
+  c.name = name;
+  c.type = type;
+  c.length = length;
+  c.allow_zero_length = true;
+  return c;
+}
+
+// Every field of every row of table reads; where goes into the messages.
+// Wrap in ASSERT_NO_FATAL_FAILURE to stop the test at the first failure.
+inline void ExpectEveryFieldReads(jet::Database& db, const std::string& table,
+                                  const std::string& where) {
+  jet::Result<jet::RecordSet> rs = db.OpenTable(table);
+  ASSERT_TRUE(rs.ok()) << where;
+  for (; !rs->at_end(); rs->MoveNext()) {
+    for (int f = 0; f < rs->field_count(); ++f) ASSERT_TRUE(rs->Field(f).ok()) << where;
+  }
+}
+
+// What to do with a row whose key our encoder refuses.
+enum class UnencodableKeys {
+  kFail,          // every key must encode
+  kOneEntryEach,  // the row must have exactly one entry, wherever it is
+};
+
+// Every index of the table, walked in key order, holds exactly the table's
+// rows in the order of their keys.
+inline void ExpectIndexesMatchRows(jet::Database& db, const std::string& table,
+                                   UnencodableKeys unencodable = UnencodableKeys::kFail) {
+  using namespace jet;  // NOLINT(build/namespaces): the engine's internals
+  DatabaseState* st = Internals::state(db);
+  const CatalogEntry* entry = st->FindTable(table);
+  ASSERT_NE(entry, nullptr);
+  Result<TableDef> def = st->LoadTable(*entry);
+  ASSERT_TRUE(def.ok());
+  for (size_t x = 0; x < def->real_indexes.size(); ++x) {
+    const RealIndexDef& ri = def->real_indexes[x];
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> want;
+    std::map<uint32_t, int> unknown;  // row pointer -> entries seen
+    TableScanner scan(st->pager.get(), &def.value());
+    Status s = scan.Start();
+    for (; s.ok() && !scan.at_end(); s = scan.Next()) {
+      std::vector<KeyColumn> cols;
+      std::vector<Value> vals;
+      bool all_null = true;
+      for (const IndexColumnDef& ic : ri.columns) {
+        const ColumnDef& c = def->columns[ic.position];
+        cols.push_back({c.type, ic.ascending});
+        Result<Value> v = DecodeValue(**scan.Row(), c, *st->pager, st->code_page);
+        ASSERT_TRUE(v.ok());
+        all_null = all_null && v->is_null();
+        vals.push_back(*v);
+      }
+      if (all_null && (ri.flags & format::kIndexFlagIgnoreNulls)) continue;
+      Result<std::vector<uint8_t>> key = EncodeIndexKey(cols, vals, st->jet4);
+      if (unencodable == UnencodableKeys::kOneEntryEach &&
+          key.status().code() == Code::kKeyNotEncodable) {
+        unknown[scan.row_pointer()] = 0;
+        continue;
+      }
+      ASSERT_TRUE(key.ok()) << key.status().ToString();
+      want.emplace_back(*key, scan.row_pointer());
+    }
+    ASSERT_TRUE(s.ok()) << s.ToString();
+    std::sort(want.begin(), want.end());
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> got;
+    s = WalkIndex(*st->pager, ri.root_page, [&](const IndexEntry& e) {
+      const uint32_t ptr = (e.row.page << 8) | e.row.row;
+      auto u = unknown.find(ptr);
+      if (u != unknown.end()) {
+        ++u->second;
+      } else {
+        got.emplace_back(e.key, ptr);
+      }
+      return true;
+    });
+    ASSERT_TRUE(s.ok()) << "index " << x << " of " << table << ": " << s.ToString();
+    for (const auto& [ptr, n] : unknown) EXPECT_EQ(n, 1) << "row " << ptr << " in index " << x;
+    EXPECT_EQ(got.size(), want.size()) << "index " << x << " of " << table;
+    EXPECT_TRUE(got == want) << "index " << x << " of " << table << " is out of step";
+  }
+}
+
+}  // namespace jet_test
+
+#endif  // NUVADRI_TESTS_JET_WRITE_SUPPORT_H_
