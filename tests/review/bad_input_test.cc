@@ -115,6 +115,16 @@ class BadInputTest : public VillageTest {
     return false;
   }
 
+  // Penduduk.mdb could not be read: the window stays open on counter "0",
+  // says why, and the updater is not started on a queue nobody read.
+  void ExpectPopulationUnreadAndTold(const review::frm_Cekrecdatpin& f) {
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.no->text(), "0");
+    EXPECT_TRUE(Told("Penduduk.mdb")) << Shown();
+    EXPECT_FALSE(desk_.ended());
+    EXPECT_TRUE(desk_.started().empty()) << "the updater must not start on an unread queue";
+  }
+
   // Takes write permission from p; false (and the test skipped) where the
   // tests run as a user whom permissions do not stop.
   bool ReadOnly(const fs::path& p) {
@@ -163,11 +173,7 @@ TEST_P(DamagedFileTest, PopulationKeepsTheWindowOpenSaysWhyAndWritesNothing) {
   PutUpdater();
   const Bytes before = Written();
   auto& f = Open();
-  EXPECT_TRUE(f.isVisible());
-  EXPECT_EQ(f.no->text(), "0");
-  EXPECT_TRUE(Told("Penduduk.mdb")) << Shown();
-  EXPECT_FALSE(desk_.ended());
-  EXPECT_TRUE(desk_.started().empty()) << "the updater must not start on an unread queue";
+  ExpectPopulationUnreadAndTold(f);
   Press(f.Command3);  // counter "0": unloads, the program ends
   EXPECT_EQ(Written(), before);
 }
@@ -252,11 +258,7 @@ TEST_F(ShapeTest, PopulationWithFewerFieldsThanReadIsNotTakenForAnEmptyQueue) {
   PutUpdater();
   const Bytes before = Written();
   auto& f = Open();
-  EXPECT_TRUE(f.isVisible());
-  EXPECT_EQ(f.no->text(), "0");
-  EXPECT_TRUE(Told("Penduduk.mdb")) << Shown();
-  EXPECT_FALSE(desk_.ended());
-  EXPECT_TRUE(desk_.started().empty()) << "the updater must not start on an unread queue";
+  ExpectPopulationUnreadAndTold(f);
   EXPECT_EQ(Written(), before);
 }
 
