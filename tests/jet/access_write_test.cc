@@ -1062,26 +1062,18 @@ TEST(Jet3WriteTest, CutAfterAnyWriteLeavesReadableFile) {
   const std::vector<uint8_t> start = jet_test::ReadBytes(from);
   int runs_cut = 0;
   for (uint64_t cut = 0; cut < 5000; cut += 13) {
-    Result<Database> db = Internals::OpenBytes(start, "mem");
-    ASSERT_TRUE(db.ok());
-    DatabaseState* st = Internals::state(*db);
-    MemoryPageFile mem(start, format::kPageSizeJet3);
-    st->pager = std::make_unique<Pager>(std::make_unique<CuttingPageFile>(&mem, cut), false);
-    RecordSet rs = std::move(db->OpenTable("MSP_PROJECTS").value());
+    std::vector<uint8_t> bytes;
     bool cut_seen = false;
-    for (int i = 0; i < 200 && !cut_seen; ++i) {
-      Status s =
-          Add(rs, {{"PROJ_ID", Value::Integer(1000 + i * 37 % 200)},
-                   {"PROJ_NAME", Value::Text("p" + Letters(i))},
-                   {"PROJ_PROP_AUTHOR", Value::Text(std::string(i % 7 == 0 ? 3000 : 10, 'm'))}});
-      cut_seen = !s.ok();
-      if (!cut_seen && i % 5 == 0) {
-        ASSERT_TRUE(rs.MoveFirst().ok());
-        cut_seen = !rs.Delete().ok();
-      }
-    }
-    db->Close();
-    Result<Database> again = Internals::OpenBytes(mem.bytes(), "mem");
+    ASSERT_NO_FATAL_FAILURE(jet_test::RunUntilCut(
+        start, cut, "MSP_PROJECTS", 200,
+        [](RecordSet& rs, int i) {
+          return Add(rs,
+                     {{"PROJ_ID", Value::Integer(1000 + i * 37 % 200)},
+                      {"PROJ_NAME", Value::Text("p" + Letters(i))},
+                      {"PROJ_PROP_AUTHOR", Value::Text(std::string(i % 7 == 0 ? 3000 : 10, 'm'))}});
+        },
+        &bytes, &cut_seen));
+    Result<Database> again = Internals::OpenBytes(bytes, "mem");
     ASSERT_TRUE(again.ok()) << "cut " << cut << ": " << again.status().ToString();
     ASSERT_NO_FATAL_FAILURE(
         jet_test::ExpectEveryFieldReads(*again, "MSP_PROJECTS", "cut " + std::to_string(cut)));

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +76,33 @@ inline void ExpectEveryFieldReads(jet::Database& db, const std::string& table,
   for (; !rs->at_end(); rs->MoveNext()) {
     for (int f = 0; f < rs->field_count(); ++f) ASSERT_TRUE(rs->Field(f).ok()) << where;
   }
+}
+
+// A run of changes to table in an in-memory copy of start whose page writes
+// fail after the first cut: add(rs, i) for i from 0 while i < rows, the first
+// row deleted after every fifth, until a change fails. *bytes gets the file
+// as the cut left it, *cut_seen whether a change failed. Wrap in
+// ASSERT_NO_FATAL_FAILURE.
+inline void RunUntilCut(const std::vector<uint8_t>& start, uint64_t cut, const std::string& table,
+                        int rows, const std::function<jet::Status(jet::RecordSet&, int)>& add,
+                        std::vector<uint8_t>* bytes, bool* cut_seen) {
+  using namespace jet;  // NOLINT(build/namespaces): the engine's internals
+  Result<Database> db = Internals::OpenBytes(start, "mem");
+  ASSERT_TRUE(db.ok());
+  DatabaseState* st = Internals::state(*db);
+  MemoryPageFile mem(start, st->jet4 ? format::kPageSizeJet4 : format::kPageSizeJet3);
+  st->pager = std::make_unique<Pager>(std::make_unique<CuttingPageFile>(&mem, cut), st->jet4);
+  RecordSet rs = std::move(db->OpenTable(table).value());
+  *cut_seen = false;
+  for (int i = 0; i < rows && !*cut_seen; ++i) {
+    *cut_seen = !add(rs, i).ok();
+    if (!*cut_seen && i % 5 == 0) {
+      ASSERT_TRUE(rs.MoveFirst().ok());
+      *cut_seen = !rs.Delete().ok();
+    }
+  }
+  db->Close();
+  *bytes = mem.bytes();
 }
 
 // What to do with a row whose key our encoder refuses.

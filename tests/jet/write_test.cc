@@ -325,32 +325,24 @@ TEST_F(WriteTest, CutAfterAnyWriteLeavesReadableFile) {
   const std::vector<uint8_t> start = jet_test::ReadBytes(path_);
   TempDir out;
   for (uint64_t cut = 0; cut < 400; cut += 3) {
-    Result<Database> db = Internals::OpenBytes(start, "mem");
-    ASSERT_TRUE(db.ok());
-    DatabaseState* st = Internals::state(*db);
-    MemoryPageFile mem(start, 4096);
-    st->pager = std::make_unique<Pager>(std::make_unique<CuttingPageFile>(&mem, cut), true);
-    RecordSet rs = std::move(db->OpenTable("People").value());
+    std::vector<uint8_t> bytes;
     bool cut_seen = false;
-    for (int i = 0; i < 300 && !cut_seen; ++i) {
-      Status s = AddPerson(rs, "p" + std::to_string(i * 37 % 300),
+    ASSERT_NO_FATAL_FAILURE(jet_test::RunUntilCut(
+        start, cut, "People", 300,
+        [](RecordSet& rs, int i) {
+          return AddPerson(rs, "p" + std::to_string(i * 37 % 300),
                            Value::Text("k" + std::to_string(i)), Value::Integer(i), Value(),
                            Value::Text(std::string(i % 7 == 0 ? 3000 : 10, 'm')));
-      cut_seen = !s.ok();
-      if (!cut_seen && i % 5 == 0) {
-        ASSERT_TRUE(rs.MoveFirst().ok());
-        cut_seen = !rs.Delete().ok();
-      }
-    }
-    db->Close();
-    Result<Database> again = Internals::OpenBytes(mem.bytes(), "mem");
+        },
+        &bytes, &cut_seen));
+    Result<Database> again = Internals::OpenBytes(bytes, "mem");
     ASSERT_TRUE(again.ok()) << "cut " << cut << ": " << again.status().ToString();
     ASSERT_NO_FATAL_FAILURE(
         jet_test::ExpectEveryFieldReads(*again, "People", "cut " + std::to_string(cut)));
     if (HaveMdbTools() && cut % 30 == 0) {
       const std::string file = out.File("cut.mdb");
       std::FILE* f = std::fopen(file.c_str(), "wb");
-      std::fwrite(mem.bytes().data(), 1, mem.bytes().size(), f);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
       bool exported = false;
       CommandOutput("mdb-export " + file + " People > /dev/null 2>&1", &exported);
