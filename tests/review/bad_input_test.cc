@@ -125,6 +125,18 @@ class BadInputTest : public VillageTest {
     EXPECT_TRUE(desk_.started().empty()) << "the updater must not start on an unread queue";
   }
 
+  // Enters a new address and presses Simpan `presses` times: each commit is
+  // refused with a message naming file, nothing is written and the counter
+  // stays at "40".
+  void ExpectCommitRefused(review::frm_Cekrecdatpin& f, const std::string& file, int presses = 1) {
+    const Bytes before = Written();
+    EnterAddress();
+    for (int i = 0; i < presses; ++i) Press(f.Command3);
+    EXPECT_TRUE(Told(file)) << Shown();
+    EXPECT_EQ(Written(), before);
+    EXPECT_EQ(f.no->text(), "40");
+  }
+
   // Takes write permission from p; false (and the test skipped) where the
   // tests run as a user whom permissions do not stop.
   bool ReadOnly(const fs::path& p) {
@@ -182,12 +194,7 @@ TEST_P(DamagedFileTest, MoverCommitSaysWhyAndWritesNothing) {
   nuvadri_test::DamageFile(File("Pendpid.mdb"), GetParam());
   auto& f = Open();
   ASSERT_EQ(f.no->text(), "40");
-  const Bytes before = Written();
-  EnterAddress();
-  Press(f.Command3);
-  EXPECT_TRUE(Told("Pendpid.mdb")) << Shown();
-  EXPECT_EQ(Written(), before);
-  EXPECT_EQ(f.no->text(), "40");
+  ExpectCommitRefused(f, "Pendpid.mdb");
   EXPECT_EQ(f.txt_Induk->text(), "100044");
   EXPECT_TRUE(f.isVisible());
 }
@@ -293,25 +300,14 @@ TEST_F(ReadOnlyTest, PopulationRefusesTheCommitBeforeAnythingIsWritten) {
   SKIP_UNLESS_READ_ONLY(File("Penduduk.mdb"));
   auto& f = Open();
   ASSERT_EQ(f.no->text(), "40");
-  const Bytes before = Written();
-  EnterAddress();
-  Press(f.Command3);
-  Press(f.Command3);  // a second try adds no mover record either
-  EXPECT_TRUE(Told("Penduduk.mdb")) << Shown();
-  EXPECT_EQ(Written(), before);
-  EXPECT_EQ(f.no->text(), "40");
+  ExpectCommitRefused(f, "Penduduk.mdb", 2);  // a second try adds no mover record either
   EXPECT_EQ(f.txt_Induk->text(), "100044");
 }
 
 TEST_F(ReadOnlyTest, MoverRefusesTheCommitAndThePersonStaysInTheQueue) {
   SKIP_UNLESS_READ_ONLY(File("Pendpid.mdb"));
   auto& f = Open();
-  const Bytes before = Written();
-  EnterAddress();
-  Press(f.Command3);
-  EXPECT_TRUE(Told("Pendpid.mdb")) << Shown();
-  EXPECT_EQ(Written(), before);
-  EXPECT_EQ(f.no->text(), "40");
+  ExpectCommitRefused(f, "Pendpid.mdb");
 }
 
 TEST_F(ReadOnlyTest, ProgramFolderStillLetsTheDatabasesBeWrittenInPlace) {
