@@ -13,6 +13,7 @@
 #include "jet/database.h"
 #include "jet/internals.h"
 #include "jet_fixtures.h"
+#include "write_support.h"
 
 namespace {
 
@@ -21,26 +22,7 @@ using jet::Database;
 using jet::OpenMode;
 using jet::Value;
 
-class TempFolder {
- public:
-  TempFolder() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("jet_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string p = (path_ / name).string();
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-
- private:
-  static inline int counter_ = 0;
-  std::filesystem::path path_;
-};
+using jet_test::TempDir;
 
 class OpenTest : public testing::Test {
  protected:
@@ -49,7 +31,7 @@ class OpenTest : public testing::Test {
     jet4_ = jet_test::ReadBytes(jet_test::FixtureDir() + "/access/jet4/testV2000.mdb");
   }
   std::vector<uint8_t> jet4_;
-  TempFolder temp_;
+  TempDir temp_;
 };
 
 TEST_F(OpenTest, MissingFileIsFileNotFound) {

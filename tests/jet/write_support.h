@@ -1,4 +1,4 @@
-// What the engine's writing tests share: a temporary folder, mdbtools, column
+// What the engine's tests share: a temporary folder, mdbtools, column
 // specs and the check that every index holds the table's rows in key order.
 #ifndef NUVADRI_TESTS_JET_WRITE_SUPPORT_H_
 #define NUVADRI_TESTS_JET_WRITE_SUPPORT_H_
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,14 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   std::string File(const std::string& name) const { return (path_ / name).string(); }
+  // Writes bytes to the file name here; its path.
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    const std::string path = File(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
 
  private:
   static inline int counter_ = 0;
