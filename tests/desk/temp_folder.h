@@ -22,6 +22,10 @@ class TempFolder {
     std::string name = "nuvadri-";
     if (test != nullptr) name += std::string(test->test_suite_name()) + "-" + test->name() + "-";
     name += std::to_string(seed());
+    // Parameterised tests have "/" in their names: one folder, not nested ones.
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(path_);
   }

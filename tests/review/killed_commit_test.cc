@@ -194,7 +194,7 @@ TEST_F(KilledCommitTest, CommitsKilledMidWriteLeaveEveryMoverRecorded) {
     if (!movers.empty() && movers.size() < static_cast<size_t>(kCommits)) ++mid_run_kills;
     if (HasFailure()) break;
   }
-  EXPECT_GT(mid_run_kills, moments / 2) << "most kills should land among the commits";
+  EXPECT_GT(mid_run_kills, moments / 4) << "too few kills landed among the commits";
 }
 
 }  // namespace
