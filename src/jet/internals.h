@@ -63,6 +63,9 @@ struct DatabaseState {
   int batch_kind = 0;
   uint32_t batch_table = 0;
   std::unordered_set<uint32_t> fresh_pages;
+  // The long-value page each table's long values last went to (by table
+  // definition page), filled on before a new one is taken.
+  std::unordered_map<uint32_t, uint32_t> long_value_pages;
   // Writes the batch to the file in an order that keeps it readable if the
   // process stops between any two page writes (see write.cc).
   Status Flush();

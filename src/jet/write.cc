@@ -247,6 +247,7 @@ enum Role : uint8_t {
   kRoleIndex,    // index pages
   kRoleDef,      // table definition continuation pages
   kRoleDefHead,  // a table definition's first page (row count)
+  kRoleLongValue,  // long-value rows, before the rows that point to them
 };
 
 // Reads and changes pages of one database for one change. Changed pages are
@@ -462,14 +463,25 @@ class PageWriter {
 };
 
 // Long values go onto LVAL pages of their own, each written as it fills.
+// Long values go onto the table's last long-value page while it has room,
+// then onto new ones.
 class LongValueWriter : public LongValueSink {
  public:
-  explicit LongValueWriter(PageWriter* w) : w_(w) {}
+  LongValueWriter(PageWriter* w, uint32_t* last_page) : w_(w), last_page_(last_page) {}
   Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>& row) override {
+    if (page_ == 0 && *last_page_ != 0) {
+      // The page this table's long values last went to, if it is still one.
+      std::vector<uint8_t> bytes;
+      if (w_->Get(*last_page_, &bytes).ok() && bytes[0] == format::kPageData &&
+          format::Load32(&bytes[w_->layout().data_tdef_page]) == kLongValueOwner) {
+        page_ = *last_page_;
+        bytes_ = std::move(bytes);
+      }
+    }
     if (page_ != 0) {
       const int slot = AppendRowToDataPage(&bytes_, row);
       if (slot >= 0) {
-        Status s = w_->Put(page_, bytes_, kRoleData);
+        Status s = w_->Put(page_, bytes_, kRoleLongValue);
         if (!s.ok()) return s;
         return (page_ << 8) | static_cast<uint32_t>(slot);
       }
@@ -480,7 +492,8 @@ class LongValueWriter : public LongValueSink {
     const uint8_t slot = b.AddRow(row);
     bytes_ = b.Build();
     page_ = *p;
-    Status s = w_->Put(page_, bytes_, kRoleData);
+    *last_page_ = page_;
+    Status s = w_->Put(page_, bytes_, kRoleLongValue);
     if (!s.ok()) return s;
     w_->Written();
     return (page_ << 8) | slot;
@@ -491,6 +504,7 @@ class LongValueWriter : public LongValueSink {
 
  private:
   PageWriter* w_;
+  uint32_t* last_page_;
   uint32_t page_ = 0;
   std::vector<uint8_t> bytes_;
 };
@@ -1327,7 +1341,7 @@ Status RecordSet::Update() {
   s = BeginChange(st, kBatchGrow);
   if (!s.ok()) return s;
   if (long_values) {
-    LongValueWriter lval(&w);
+    LongValueWriter lval(&w, &st.db->long_value_pages[st.def.page]);
     s = EncodeRow(def.columns, p.values, &lval, &bytes, st.db->jet4);
     if (!s.ok()) return s;
   }
@@ -1601,13 +1615,16 @@ Status DatabaseState::Flush() {
   // Shrinking: index entries go before the rows they point to, the row
   // counts follow, and pages go back on the free-page map only once nothing
   // points to them.
-  static constexpr int kGrowRank[] = {0, 1, 2, 3, 4, 5, 6};
-  static constexpr int kShrinkRank[] = {0, 6, 3, 2, 1, 4, 5};
+  // Long values added to a page of earlier ones go before the rows naming
+  // them. (Ranks by role, in the order of the Role enum.)
+  static constexpr int kGrowRank[] = {0, 1, 3, 4, 5, 6, 7, 2};
+  static constexpr int kShrinkRank[] = {0, 7, 3, 2, 1, 4, 5, 3};
   const int* rank = batch_kind == kBatchShrink ? kShrinkRank : kGrowRank;
-  Status s = pager->Flush([rank](uint8_t role) { return rank[role < 7 ? role : 6]; });
+  Status s = pager->Flush([rank](uint8_t role) { return rank[role < 8 ? role : 7]; });
   batch_kind = 0;
   fresh_pages.clear();
   if (!s.ok()) {
+    long_value_pages.clear();
     // What the file holds is not known: every record set rereads its table.
     index_nodes.clear();
     ++epoch;

@@ -242,6 +242,33 @@ TEST_F(WriteTest, DeleteRemovesRowsAndEntriesAndScanGoesOn) {
   }
 }
 
+// Long values of many rows share long-value pages instead of taking a page
+// each, and read back whole to both readers.
+TEST_F(WriteTest, LongValuesOfManyRowsShareTheirPages) {
+  const auto before = fs::file_size(path_);
+  {
+    Database db = Open();
+    RecordSet rs = std::move(db.OpenTable("People").value());
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(AddPerson(rs, "n" + std::to_string(i), Value(), Value::Integer(i), Value(),
+                            Value::Text(std::to_string(i) + std::string(300, 'L')))
+                      .ok());
+    }
+    ASSERT_TRUE(db.Close().ok());
+  }
+  // 200 x 300 bytes fill about 15 pages; a page each would be 200.
+  EXPECT_LT(fs::file_size(path_) - before, 40u * 4096);
+  Database db = Open();
+  auto rows = ReadAll(db, "People");
+  ASSERT_EQ(rows.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(rows[i][5], std::to_string(i) + std::string(300, 'L'));
+  db.Close();
+  if (HaveMdbTools()) {
+    const std::string out = CommandOutput("mdb-export " + path_ + " People | grep -c LLLLLLLLLL");
+    EXPECT_EQ(std::stoi(out), 200);
+  }
+}
+
 TEST_F(WriteTest, EmptiedAndRefilledTableKeepsItsSize) {
   auto refill = [&]() {
     Database db = Open();
