@@ -95,8 +95,7 @@ std::string FormatDouble(double d) {
 
 }  // namespace
 
-void Value::DateParts(int* year, int* month, int* day, int* hour, int* minute,
-                      int* second) const {
+void Value::DateParts(int* year, int* month, int* day, int* hour, int* minute, int* second) const {
   // Access keeps the time as the fraction's magnitude, also before 1899-12-30.
   double whole = std::trunc(d_);
   double frac = std::fabs(d_ - whole);

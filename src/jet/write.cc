@@ -240,13 +240,13 @@ bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page);
 // What a changed page is to the change, which fixes when it is written in
 // the batch (see Ranks below).
 enum Role : uint8_t {
-  kRoleFresh,    // allocated in this batch: nothing on disk points to it
-  kRoleFreeMap,  // the map of free pages
-  kRoleData,     // rows
-  kRoleMap,      // usage maps
-  kRoleIndex,    // index pages
-  kRoleDef,      // table definition continuation pages
-  kRoleDefHead,  // a table definition's first page (row count)
+  kRoleFresh,      // allocated in this batch: nothing on disk points to it
+  kRoleFreeMap,    // the map of free pages
+  kRoleData,       // rows
+  kRoleMap,        // usage maps
+  kRoleIndex,      // index pages
+  kRoleDef,        // table definition continuation pages
+  kRoleDefHead,    // a table definition's first page (row count)
   kRoleLongValue,  // long-value rows, before the rows that point to them
 };
 
