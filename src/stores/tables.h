@@ -12,12 +12,12 @@ namespace stores {
 // Pendatang of Penduduk.mdb: the population's newcomer records.
 namespace penduduk {
 inline constexpr std::string_view kTable = "Pendatang";
-inline constexpr int kNoInduk = 1;       // register number
-inline constexpr int kNoKtp = 2;         // identity-card number
-inline constexpr int kNama = 5;          // name
-inline constexpr int kTanggal = 51;      // the record's date
-inline constexpr int kAlamatAsal = 59;   // origin address
-inline constexpr int kKlasPindah = 64;   // move classification code
+inline constexpr int kNoInduk = 1;      // register number
+inline constexpr int kNoKtp = 2;        // identity-card number
+inline constexpr int kNama = 5;         // name
+inline constexpr int kTanggal = 51;     // the record's date
+inline constexpr int kAlamatAsal = 59;  // origin address
+inline constexpr int kKlasPindah = 64;  // move classification code
 }  // namespace penduduk
 
 // Pendatang of Pendpid.mdb: one record per reviewed newcomer.

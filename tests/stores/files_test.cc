@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/shared.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "common/shared.h"
 #include "desk/temp_folder.h"
 
 namespace stores {
