@@ -422,20 +422,6 @@ class LvalWriter : public LongValueSink {
 // Sorted keys of one index: (key, row pointer).
 using KeyedRows = std::vector<std::pair<std::vector<uint8_t>, RowPointer>>;
 
-Result<std::vector<uint8_t>> RowKey(const TableDef& def, const RealIndexDef& ri,
-                                    const std::vector<Value>& values) {
-  std::vector<KeyColumn> cols;
-  std::vector<Value> vals;
-  for (const IndexColumnDef& ic : ri.columns) {
-    KeyColumn k;
-    k.type = def.columns[ic.position].type;
-    k.ascending = ic.ascending;
-    cols.push_back(k);
-    vals.push_back(values[ic.position]);
-  }
-  return EncodeIndexKey(cols, vals, true);
-}
-
 // Builds the pages of one index tree from sorted entries; returns the root.
 // Pages come from reuse first, then from the image.
 Result<uint32_t> WriteIndexTree(FileImage* image, uint32_t tdef_page, const KeyedRows& rows,
@@ -527,7 +513,7 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
       if (any && bp.index_specs[x].primary) {
         return Status(Code::kNullNotAllowed, "Index or primary key cannot contain a Null value.");
       }
-      Result<std::vector<uint8_t>> k = RowKey(def, def.real_indexes[x], r);
+      Result<std::vector<uint8_t>> k = RowIndexKey(def, def.real_indexes[x], r, true);
       if (!k.ok()) return k.status();
       keys[x].push_back(std::move(k.value()));
       all_null[x].push_back(all);
@@ -1031,7 +1017,7 @@ Status AppendRows(FileImage& image, uint32_t tdef_page,
         if (!v.ok()) return v.status();
         values[ic.position] = std::move(v.value());
       }
-      Result<std::vector<uint8_t>> key = RowKey(*def, ri, values);
+      Result<std::vector<uint8_t>> key = RowIndexKey(*def, ri, values, true);
       if (!key.ok()) return key.status();
       const uint32_t ptr = scan.row_pointer();
       keyed.emplace_back(std::move(key.value()),

@@ -36,6 +36,7 @@
 #include <random>
 
 #include "jet/format.h"
+#include "jet/index_key.h"
 #include "jet/text.h"
 
 namespace jet {
@@ -595,6 +596,27 @@ int AppendRowToDataPage(uint8_t* pg, uint32_t page_size, const std::vector<uint8
   format::Store16(&pg[lay.data_row_count], static_cast<uint16_t>(n + 1));
   format::Store16(&pg[lay.data_free_space], static_cast<uint16_t>(free - row.size() - 2));
   return n;
+}
+
+// ---- Index keys of rows ----
+
+Result<std::vector<uint8_t>> RowIndexKey(const TableDef& def, const RealIndexDef& ri,
+                                         const std::vector<Value>& values, bool jet4,
+                                         bool* all_null) {
+  std::vector<KeyColumn> cols;
+  std::vector<Value> vals;
+  bool nulls = true;
+  for (const IndexColumnDef& ic : ri.columns) {
+    if (ic.position < 0 || static_cast<size_t>(ic.position) >= def.columns.size() ||
+        static_cast<size_t>(ic.position) >= values.size()) {
+      return Status(Code::kCorrupt, "The database is damaged: an index names no column.");
+    }
+    cols.push_back({def.columns[ic.position].type, ic.ascending});
+    vals.push_back(values[ic.position]);
+    nulls = nulls && values[ic.position].is_null();
+  }
+  if (all_null != nullptr) *all_null = nulls;
+  return EncodeIndexKey(cols, vals, jet4);
 }
 
 // ---- Index trees ----

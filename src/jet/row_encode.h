@@ -74,6 +74,16 @@ inline constexpr uint32_t kInlineLongValueLimit = 64;
 Status AppendLongValue(const std::vector<uint8_t>& data, LongValueSink* sink,
                        std::vector<uint8_t>* out);
 
+// ---- Index keys of rows ----
+
+// The key of the row with values (one per column of def) in real index ri.
+// *all_null (when given) tells whether every column of the index is Null.
+// kCorrupt when the index names a column def lacks; kKeyNotEncodable as
+// EncodeIndexKey gives it.
+Result<std::vector<uint8_t>> RowIndexKey(const TableDef& def, const RealIndexDef& ri,
+                                         const std::vector<Value>& values, bool jet4,
+                                         bool* all_null = nullptr);
+
 // ---- Rows ----
 
 // The bytes a column's value takes in a row (fixed columns: exactly

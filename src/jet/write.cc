@@ -238,7 +238,7 @@ bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
 bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page);
 
 // What a changed page is to the change, which fixes when it is written in
-// the batch (see Ranks below).
+// the batch (see DatabaseState::Flush).
 enum Role : uint8_t {
   kRoleFresh,      // allocated in this batch: nothing on disk points to it
   kRoleFreeMap,    // the map of free pages
@@ -462,7 +462,6 @@ class PageWriter {
   uint32_t appended_ = 0;
 };
 
-// Long values go onto LVAL pages of their own, each written as it fills.
 // Long values go onto the table's last long-value page while it has room,
 // then onto new ones.
 class LongValueWriter : public LongValueSink {
@@ -561,6 +560,16 @@ Status FreeSlot(PageWriter* w, uint32_t ptr) {
 }
 
 // ---- Table definition fields ----
+
+// The definition fields that count the table's rows: its own and each real
+// index's.
+void AddRowCountFields(const format::Layout& L, const TableDef& def, uint32_t rows,
+                       std::vector<std::pair<size_t, uint32_t>>* fields) {
+  fields->emplace_back(L.tdef_row_count, rows);
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    fields->emplace_back(L.tdef_real_index_start + x * L.real_index_entry_size + 4, rows);
+  }
+}
 
 // Writes 32-bit fields of a table definition, wherever in its chain of pages
 // they fall (offsets counted as in one stream with the first page's header).
@@ -890,25 +899,6 @@ class IndexEditor {
 
 // ---- Rows and keys ----
 
-Result<std::vector<uint8_t>> KeyOf(const TableDef& def, const RealIndexDef& ri,
-                                   const std::vector<Value>& values, bool jet4, bool* all_null) {
-  std::vector<KeyColumn> cols;
-  std::vector<Value> vals;
-  *all_null = true;
-  for (const IndexColumnDef& ic : ri.columns) {
-    if (ic.position < 0 || static_cast<size_t>(ic.position) >= def.columns.size()) {
-      return Corrupt("an index names no column");
-    }
-    KeyColumn k;
-    k.type = def.columns[ic.position].type;
-    k.ascending = ic.ascending;
-    cols.push_back(k);
-    vals.push_back(values[ic.position]);
-    *all_null = *all_null && values[ic.position].is_null();
-  }
-  return EncodeIndexKey(cols, vals, jet4);
-}
-
 std::string IndexNameOf(const TableDef& def, size_t real) {
   for (const IndexDef& x : def.indexes) {
     if (x.real_index == real) return x.name;
@@ -980,7 +970,7 @@ Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, 
   out->known.clear();
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     bool all_null = false;
-    Result<std::vector<uint8_t>> k = KeyOf(def, def.real_indexes[x], values, jet4, &all_null);
+    Result<std::vector<uint8_t>> k = RowIndexKey(def, def.real_indexes[x], values, jet4, &all_null);
     const bool unknown = !k.ok() && k.status().code() == Code::kKeyNotEncodable;
     if (!k.ok() && !(unknown && allow_unknown)) return k.status();
     out->keys.push_back(k.ok() ? std::move(k.value()) : std::vector<uint8_t>());
@@ -1300,8 +1290,7 @@ Status RecordSet::Update() {
     if (!s.ok()) return s;
     for (size_t x = 0; x < keys.known.size(); ++x) {
       if (!keys.known[x] && !SameIndexValues(def, x, p.values, p.old_values)) {
-        bool all_null = false;
-        return KeyOf(def, def.real_indexes[x], p.values, st.db->jet4, &all_null).status();
+        return RowIndexKey(def, def.real_indexes[x], p.values, st.db->jet4).status();
       }
     }
   }
@@ -1383,18 +1372,13 @@ Status RecordSet::Update() {
     } else {
       Result<uint32_t> placed = PlaceRow(st, &w, bytes);
       if (!placed.ok()) return placed.status();
-      // The moved row itself is flagged so that a scan passes it over and
-      // reaches it only through its home slot.
-      std::vector<uint8_t> np;
-      s = w.Get(format::PointerPage(*placed), &np);
-      if (!s.ok()) return s;
-      // Flagged deleted alone: scans pass it over, its home slot leads to
-      // it, and its bytes are kept when the page is laid out again.
-      const uint32_t at = L.data_row_offsets + 2 * format::PointerSlot(*placed);
-      format::Store16(&np[at],
-                      static_cast<uint16_t>(format::Load16(&np[at]) | format::kRowDeleted));
-      s = w.Put(format::PointerPage(*placed), np, kRoleData);
-      if (!s.ok()) return s;
+      // The moved row is flagged deleted alone: scans pass it over, its
+      // home slot leads to it, and its bytes are kept when the page is laid
+      // out again.
+      Result<uint8_t*> np = w.Modify(format::PointerPage(*placed), kRoleData);
+      if (!np.ok()) return np.status();
+      uint8_t* entry = *np + L.data_row_offsets + 2 * format::PointerSlot(*placed);
+      format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | format::kRowDeleted));
       if (target != 0) {
         // A row that had moved already: its old place is freed, else it
         // would stay flagged as a moved row that no home slot leads to.
@@ -1458,12 +1442,8 @@ Status RecordSet::Update() {
   }
   // The definition last.
   if (p.adding) {
-    fields.emplace_back(L.tdef_row_count, def.row_count + 1);
+    AddRowCountFields(L, def, def.row_count + 1, &fields);
     fields.emplace_back(L.tdef_autonumber, autonumber);
-    for (size_t x = 0; x < def.real_indexes.size(); ++x) {
-      fields.emplace_back(L.tdef_real_index_start + x * L.real_index_entry_size + 4,
-                          def.row_count + 1);
-    }
   }
   if (!fields.empty()) {
     s = PatchDefinition(&w, def, fields);
@@ -1550,10 +1530,7 @@ Status RecordSet::Delete() {
   }
   std::vector<std::pair<size_t, uint32_t>> fields;
   const uint32_t n = st.def.row_count > 0 ? st.def.row_count - 1 : 0;
-  fields.emplace_back(L.tdef_row_count, n);
-  for (size_t x = 0; x < st.def.real_indexes.size(); ++x) {
-    fields.emplace_back(L.tdef_real_index_start + x * L.real_index_entry_size + 4, n);
-  }
+  AddRowCountFields(L, st.def, n, &fields);
   s = PatchDefinition(&w, st.def, fields);
   if (!s.ok()) return s;
   if (n == 0 && st.def.row_count != 0) {
