@@ -15,6 +15,16 @@ Status PageMissing(uint32_t page_no) {
   return Status(Code::kCorrupt, "The database is damaged: page " + std::to_string(page_no) +
                                     " lies beyond the end of the file.");
 }
+
+// Whole pages in the open file fd (at most what a row pointer can name); false
+// when the file cannot be looked at.
+bool PagesInFile(int fd, uint32_t page_size, uint32_t* pages) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  *pages = static_cast<uint32_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / page_size, 0xFFFFFFu));
+  return true;
+}
 }  // namespace
 
 Result<std::unique_ptr<FilePageFile>> FilePageFile::Open(const std::string& path,
@@ -24,15 +34,12 @@ Result<std::unique_ptr<FilePageFile>> FilePageFile::Open(const std::string& path
     return Status(errno == ENOENT ? Code::kFileNotFound : Code::kCannotOpen,
                   "Could not open file '" + path + "'.");
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  uint32_t pages = 0;
+  if (!PagesInFile(fd, page_size, &pages)) {
     ::close(fd);
     return Status(Code::kIoError, "Disk or network error reading '" + path + "'.");
   }
-  uint64_t pages = static_cast<uint64_t>(st.st_size) / page_size;
-  if (pages > 0xFFFFFFu) pages = 0xFFFFFFu;  // row pointers hold 24-bit page numbers
-  return std::unique_ptr<FilePageFile>(
-      new FilePageFile(fd, page_size, static_cast<uint32_t>(pages), read_only));
+  return std::unique_ptr<FilePageFile>(new FilePageFile(fd, page_size, pages, read_only));
 }
 
 FilePageFile::~FilePageFile() { ::close(fd_); }
@@ -40,12 +47,8 @@ FilePageFile::~FilePageFile() { ::close(fd_); }
 Status FilePageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
   if (page_no >= page_count_) {
     // Another writer may have made the file longer since it was opened.
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) {
-      const uint64_t pages = static_cast<uint64_t>(st.st_size) / page_size_;
-      page_count_ = static_cast<uint32_t>(
-          std::min<uint64_t>(std::max<uint64_t>(pages, page_count_), 0xFFFFFFu));
-    }
+    uint32_t pages = 0;
+    if (PagesInFile(fd_, page_size_, &pages)) page_count_ = std::max(page_count_, pages);
     if (page_no >= page_count_) return PageMissing(page_no);
   }
   if (page_no < ahead_first_ || page_no >= ahead_first_ + ahead_pages_) {
@@ -102,12 +105,7 @@ Status FilePageFile::LockForWriting(bool* changed) {
     ::usleep(5000);
   }
   locked_ = true;
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0) {
-    uint64_t pages = static_cast<uint64_t>(st.st_size) / page_size_;
-    if (pages > 0xFFFFFFu) pages = 0xFFFFFFu;
-    page_count_ = static_cast<uint32_t>(pages);
-  }
+  PagesInFile(fd_, page_size_, &page_count_);
   ahead_pages_ = 0;
   return Status::Ok();
 }
@@ -184,21 +182,6 @@ Status Pager::ReadInto(uint32_t page_no, uint8_t* buf) {
   return file_->ReadPage(page_no, buf);
 }
 
-Status Pager::Write(uint32_t page_no, const uint8_t* data) {
-  Status s = file_->WritePage(page_no, data);
-  auto it = map_.find(page_no);
-  if (!s.ok()) {
-    // What the file holds now is not known: forget the cached copy.
-    if (it != map_.end()) {
-      (it->second->dirty ? dirty_ : lru_).erase(it->second);
-      map_.erase(it);
-    }
-    return s;
-  }
-  if (it != map_.end()) std::memcpy(it->second->bytes.data(), data, it->second->bytes.size());
-  return Status::Ok();
-}
-
 void Pager::Trim() {
   while (lru_.size() > capacity_) {
     map_.erase(lru_.back().page_no);
@@ -267,7 +250,9 @@ Status Pager::Stage(uint32_t page_no, const uint8_t* data, uint8_t role) {
 
 void Pager::StageUnencoded(uint32_t page_no, uint8_t role) {
   Result<List::iterator> it = Find(page_no, false);
-  if (!it.ok()) return;  // Find without loading cannot fail
+  // Find without loading fails only for a page far past the end, which the
+  // writer never hands out (it reads or allocates every page it changes).
+  if (!it.ok()) return;
   (*it)->unencoded = true;
   MakeDirty(*it, role);
 }
@@ -308,7 +293,6 @@ void Pager::ForgetClean() {
 }
 
 void Pager::Discard() {
-  for (const Entry& e : dirty_) map_.erase(e.page_no);
   dirty_.clear();
   lru_.clear();
   map_.clear();

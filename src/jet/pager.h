@@ -163,10 +163,6 @@ class Pager : public PageSource {
   // a scan passing over many pages once does not push out the pages in use.
   Status ReadInto(uint32_t page_no, uint8_t* buf);
 
-  // Writes page page_no (page_count() to append) through to the file and
-  // keeps a cached copy current. REQUIRES: the page is not dirty.
-  Status Write(uint32_t page_no, const uint8_t* data);
-
   // The cached bytes of page_no to change in place; the page becomes dirty
   // with role (a page already dirty keeps its first role). page_no may be a
   // page past the end (its bytes then start zeroed).
