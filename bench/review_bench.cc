@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "common/shared.h"
 #include "desk/scripted_desk.h"
 #include "jet/database.h"
 #include "review/frm_cekrecdatpin.h"
@@ -25,10 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path VillageDir() {
-  const char* env = std::getenv("NUVADRI_SHARED");
-  return fs::path(env != nullptr ? env : NUVADRI_SHARED_DIR) / "fixtures" / "village";
-}
+using nuvadri_test::VillageDir;
 
 // A copy of the village folder, entered as the current directory.
 class Village {

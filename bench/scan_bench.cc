@@ -10,14 +10,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/shared.h"
 #include "jet/database.h"
 
 namespace {
 
-std::string SarokimPath() {
-  const char* env = std::getenv("NUVADRI_SHARED");
-  return std::string(env != nullptr ? env : NUVADRI_SHARED_DIR) + "/fixtures/village/Sarokim.dll";
-}
+std::string SarokimPath() { return (nuvadri_test::VillageDir() / "Sarokim.dll").string(); }
 
 bool EqualsNoCase(const std::string& a, const char* b) {
   size_t i = 0;

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "common/shared.h"
 #include "desk/error_rules.h"
 #include "desk/scripted_desk.h"
 #include "jet/database.h"
@@ -24,12 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Village() {
-  if (const char* env = std::getenv("NUVADRI_SHARED"); env != nullptr && *env != '\0') {
-    return fs::path(env) / "fixtures" / "village";
-  }
-  return fs::path(NUVADRI_SHARED_DIR) / "fixtures" / "village";
-}
+using nuvadri_test::VillageDir;
 
 // A fresh copy of the village folder, removed afterwards.
 class VillageCopy {
@@ -38,7 +34,7 @@ class VillageCopy {
     std::random_device seed;
     path_ = fs::temp_directory_path() / ("nuvadri-bench-" + std::to_string(seed()));
     fs::create_directories(path_);
-    for (const auto& e : fs::directory_iterator(Village())) {
+    for (const auto& e : fs::directory_iterator(VillageDir())) {
       if (e.is_regular_file()) fs::copy_file(e.path(), path_ / e.path().filename());
     }
   }
@@ -53,11 +49,11 @@ class VillageCopy {
 };
 
 bool Ready(benchmark::State& state) {
-  if (!fs::exists(Village() / "Sarokim.dll")) {
+  if (!fs::exists(VillageDir() / "Sarokim.dll")) {
     state.SkipWithError("village fixture not found");
     return false;
   }
-  auto db = jet::Database::Open((Village() / "Sarokim.dll").string(), jet::OpenMode::kReadOnly);
+  auto db = jet::Database::Open((VillageDir() / "Sarokim.dll").string(), jet::OpenMode::kReadOnly);
   if (!db.ok() && db.status().code() == jet::Code::kUnsupported) {
     state.SkipWithError("the engine cannot read Access files yet");
     return false;

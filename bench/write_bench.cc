@@ -15,18 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "common/shared.h"
 #include "jet/database.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Village() {
-  if (const char* env = std::getenv("NUVADRI_SHARED"); env != nullptr && *env != '\0') {
-    return fs::path(env) / "fixtures" / "village";
-  }
-  return fs::path(NUVADRI_SHARED_DIR) / "fixtures" / "village";
-}
+using nuvadri_test::VillageDir;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -38,8 +34,8 @@ struct Copy {
     std::random_device seed;
     dir = fs::temp_directory_path() / ("nuvadri-write-bench-" + std::to_string(seed()));
     fs::create_directories(dir);
-    fs::copy_file(Village() / "setting.mdb", dir / "setting.mdb");
-    fs::copy_file(Village() / "settatik.mdb", dir / "settatik.mdb");
+    fs::copy_file(VillageDir() / "setting.mdb", dir / "setting.mdb");
+    fs::copy_file(VillageDir() / "settatik.mdb", dir / "settatik.mdb");
     for (const char* f : {"setting.mdb", "settatik.mdb"}) {
       fs::permissions(dir / f, fs::perms::owner_read | fs::perms::owner_write);
     }
@@ -96,7 +92,8 @@ int64_t RefreshTable(jet::Database& source, jet::Database& target, const std::st
 }
 
 int64_t Refresh(const fs::path& dir) {
-  auto source = jet::Database::Open((Village() / "Sarokim.dll").string(), jet::OpenMode::kReadOnly);
+  auto source =
+      jet::Database::Open((VillageDir() / "Sarokim.dll").string(), jet::OpenMode::kReadOnly);
   auto setting = jet::Database::Open((dir / "setting.mdb").string());
   auto settatik = jet::Database::Open((dir / "settatik.mdb").string());
   if (!source.ok() || !setting.ok() || !settatik.ok()) return -1;
@@ -112,7 +109,7 @@ int64_t Refresh(const fs::path& dir) {
 }
 
 void BM_RefreshSettings(benchmark::State& state) {
-  if (!fs::exists(Village() / "Sarokim.dll")) {
+  if (!fs::exists(VillageDir() / "Sarokim.dll")) {
     state.SkipWithError("village fixtures not found");
     return;
   }
@@ -135,7 +132,7 @@ void BM_RefreshSettings(benchmark::State& state) {
 BENCHMARK(BM_RefreshSettings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FiveRefreshesKeepTheSize(benchmark::State& state) {
-  if (!fs::exists(Village() / "Sarokim.dll")) {
+  if (!fs::exists(VillageDir() / "Sarokim.dll")) {
     state.SkipWithError("village fixtures not found");
     return;
   }
