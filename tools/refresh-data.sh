@@ -8,7 +8,7 @@
 #   bash tools/refresh-data.sh 4.0.2
 #
 # then rebuild (the build writes Sarokim.dll from data/ and checks it) and
-# review `git diff --stat data/`. Needs npm and tar.
+# review `git diff --stat data/`. Needs npm (with node) and tar.
 set -euo pipefail
 version=${1:?usage: tools/refresh-data.sh VERSION (for example 4.0.1)}
 cd "$(dirname "$0")/.."
@@ -21,7 +21,10 @@ trap 'rm -rf "$work"' EXIT
 want=$(npm view "idn-area-data@$version" dist.integrity)
 (cd "$work" && npm pack "idn-area-data@$version" --json >pack.json)
 tarball="$work/idn-area-data-$version.tgz"
-got="sha512-$(openssl dgst -sha512 -binary "$tarball" | openssl base64 -A)"
+got=$(node -e '
+  const data = require("fs").readFileSync(process.argv[1]);
+  console.log("sha512-" + require("crypto").createHash("sha512").update(data).digest("base64"));
+' "$tarball")
 if [ "$got" != "$want" ]; then
   echo "refresh-data: integrity mismatch for idn-area-data@$version" >&2
   echo "  registry: $want" >&2
