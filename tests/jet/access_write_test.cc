@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -1006,10 +1007,27 @@ TEST(Jet3WriteTest, RefusedChangesLeaveTheFileAsItWas) {
 
 // Rows Access wrote with text whose Access 97 order our encoder does not
 // know: changing their other columns keeps their entries, changing the key
-// to such text is refused, and deleting them removes their entries.
+// to such text is refused, and deleting them removes their entries. Every key
+// of the file is known now, so the stored text "- Á--Á -" (with no-break
+// spaces) becomes "-1Á--Á -" in place, a digit before an accent, while its
+// index entries stay as Access wrote them.
 TEST(Jet3WriteTest, RowsWithKeysWeCannotEncodeCanStillChangeAndGo) {
   TempDir dir;
   COPY_OR_SKIP(path, dir, "access/jet3/testIndexCodesV1997.mdb");
+  {
+    std::vector<uint8_t> bytes = jet_test::ReadBytes(path);
+    const std::vector<uint8_t> stored = {0x2d, 0xa0, 0xc1, 0x2d, 0x2d, 0xc1, 0xa0, 0x2d};
+    int patched = 0;
+    for (auto at = bytes.begin();
+         (at = std::search(at, bytes.end(), stored.begin(), stored.end())) != bytes.end(); ++at) {
+      at[1] = '1';
+      ++patched;
+    }
+    ASSERT_GT(patched, 0) << "the row to change is not in the file";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
   Database db = OpenDb(path);
   RecordSet rs = OpenRs(db, "Table1");
   const int name = ColumnOf(rs, "name"), data = ColumnOf(rs, "data");
