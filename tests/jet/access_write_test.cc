@@ -507,6 +507,71 @@ TEST_P(AccessWriteTest, AutoNumbersCountOnAcrossSessions) {
   ExpectExportMatches(path, "Table4", {"name", "data"}, t4, {0, 1});
 }
 
+// Access 97 sets column flag 0x04, the AutoNumber bit of Long Integers, on
+// text, date, currency and integer columns too: such columns take typed values
+// like any other, and new rows keep them. Table1 of a copy gets the bit on
+// every column of those types (A the primary key, B indexed).
+TEST(Jet3WriteTest, ColumnsFlaggedAsAutoNumberButNotLongTakeValues) {
+  TempDir dir;
+  COPY_OR_SKIP(path, dir, "access/jet3/testV1997.mdb");
+  {
+    uint32_t page = 0;
+    size_t entries = 0, columns = 0;
+    {
+      Database db = OpenDb(path);
+      DatabaseState* st = Internals::state(db);
+      Result<TableDef> def = st->LoadTable(*st->FindTable("Table1"));
+      ASSERT_TRUE(def.ok());
+      page = def->page;
+      entries = format::kJet3.tdef_real_index_start +
+                def->real_indexes.size() * format::kJet3.real_index_entry_size;
+      columns = def->columns.size();
+    }
+    std::vector<uint8_t> bytes = jet_test::ReadBytes(path);
+    uint8_t* tdef = bytes.data() + static_cast<size_t>(page) * format::kJet3.page_size;
+    int flagged = 0;
+    for (size_t i = 0; i < columns; ++i) {
+      uint8_t* e = tdef + entries + i * format::kJet3.column_entry_size;
+      if (e[format::kJet3.col_type] == 0x0A || e[format::kJet3.col_type] == 0x08 ||
+          e[format::kJet3.col_type] == 0x05 || e[format::kJet3.col_type] == 0x03) {
+        e[format::kJet3.col_flags] |= format::kColumnAutoLong;
+        ++flagged;
+      }
+    }
+    ASSERT_EQ(flagged, 5);  // A, B, D, G, H
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  Rows model;
+  std::vector<std::string> names;
+  {
+    Database db = OpenDb(path);
+    RecordSet rs = OpenForChange(db, "Table1", &model, &names);
+    for (const ColumnInfo& c : rs.columns()) EXPECT_FALSE(c.auto_number) << c.name;
+    const Row r = {Value::Text("flagged"), Value::Text("typed in"),    Value::Integer(7),
+                   Value::Integer(-1234),  Value::Integer(99),         Value::Number(2.5),
+                   Value::Date(36526.5),   Value::Currency(123450000), Value::Bool(true)};
+    ASSERT_TRUE(Add(rs, Fields(names, r)).ok());
+    model.push_back(r);
+    // And an Access row's date and key change.
+    ASSERT_TRUE(Seek(rs, 0, Value::Text("a")));
+    ASSERT_TRUE(rs.Edit().ok());
+    ASSERT_TRUE(Put(rs, {{"A", Value::Text("a2")}, {"G", Value::Date(40000.0)}}).ok());
+    for (Row& m : model) {
+      if (m[0] == Value::Text("a")) m[0] = Value::Text("a2"), m[6] = Value::Date(40000.0);
+    }
+  }
+  Database db = OpenDb(path);
+  Rows got = ReadRows(db, "Table1");
+  auto by_key = [](const Row& x, const Row& y) { return x[0].as_text() < y[0].as_text(); };
+  std::sort(got.begin(), got.end(), by_key);
+  std::sort(model.begin(), model.end(), by_key);
+  EXPECT_TRUE(got == model);
+  ExpectIndexesInKeyOrder(db, "Table1");
+  ExpectExportMatches(path, "Table1", names, model, FirstColumns(names.size()));
+}
+
 // Bytes of every value, for OLE objects.
 std::vector<uint8_t> Blob(int seed, size_t n) {
   std::vector<uint8_t> b(n);
