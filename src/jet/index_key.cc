@@ -40,14 +40,15 @@
 // learned from the keys of 49 accented names Access 97 stored
 // (fixtures/peer/jet3-accent-keys.tsv): the plain ASCII letters outside the
 // classes above, space, no-break space, hyphen and "ƒ" take none ("-ÁA-Á":
-// 04 24 00; "- Á--Á -" with no-break spaces: 04 40). Mixes
-// those files do not show are refused rather than guessed: in Jet 4 a mark
-// together with accents or a second mark, or an accent after a character other
-// than a plain letter; in Jet 3 an accent after a digit, punctuation, a
-// ligature or a letter outside ASCII without an accented form ("ð", "ø",
-// "þ"); in Jet 4 a mark after a character other than a plain letter or space,
-// since how those count positions is not known. Mark positions across spaces
-// were learned from the village files' indexes.
+// 04 24 00; "- Á--Á -" with no-break spaces: 04 40).
+//
+// Mixes those files do not show are refused rather than guessed. Jet 4: a
+// mark together with accents or a second mark, an accent after a character
+// other than a plain letter, a mark after one other than a plain letter or
+// space. Jet 3: an accent after a digit, punctuation, a ligature or a letter
+// outside ASCII without accented forms ("ð", "ø", "þ"). How those count
+// positions is not known. Mark positions across spaces were learned from the
+// village files' indexes.
 
 #include "jet/index_key.h"
 

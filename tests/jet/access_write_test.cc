@@ -1012,7 +1012,7 @@ TEST(IndexCodesTest, Jet3TablesEmptiedAndRefilledSortAsAccessSortedThem) {
     if (table.rfind("Table13", 0) == 0) continue;  // Replication ID AutoNumbers
     ExpectSameIndexOrder(*source, db, table, taken, &compared);
   }
-  EXPECT_LE(refused, 10u) << "rows whose keys the Jet 3 encoder refuses";
+  EXPECT_EQ(refused, 0u) << "rows whose keys the Jet 3 encoder refuses";
   EXPECT_GT(compared, 1500u);
   std::printf("[ note ] Jet 3 index codes: %zu index entries compared, %zu rows refused\n",
               compared, refused);
