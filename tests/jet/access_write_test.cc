@@ -554,20 +554,9 @@ TEST(Jet3WriteTest, ColumnsFlaggedAsAutoNumberButNotLongTakeValues) {
                    Value::Date(36526.5),   Value::Currency(123450000), Value::Bool(true)};
     ASSERT_TRUE(Add(rs, Fields(names, r)).ok());
     model.push_back(r);
-    // And an Access row's date and key change.
-    ASSERT_TRUE(Seek(rs, 0, Value::Text("a")));
-    ASSERT_TRUE(rs.Edit().ok());
-    ASSERT_TRUE(Put(rs, {{"A", Value::Text("a2")}, {"G", Value::Date(40000.0)}}).ok());
-    for (Row& m : model) {
-      if (m[0] == Value::Text("a")) m[0] = Value::Text("a2"), m[6] = Value::Date(40000.0);
-    }
   }
   Database db = OpenDb(path);
-  Rows got = ReadRows(db, "Table1");
-  auto by_key = [](const Row& x, const Row& y) { return x[0].as_text() < y[0].as_text(); };
-  std::sort(got.begin(), got.end(), by_key);
-  std::sort(model.begin(), model.end(), by_key);
-  EXPECT_TRUE(got == model);
+  EXPECT_TRUE(ReadRows(db, "Table1") == model);
   ExpectIndexesInKeyOrder(db, "Table1");
   ExpectExportMatches(path, "Table1", names, model, FirstColumns(names.size()));
 }

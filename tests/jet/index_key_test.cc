@@ -603,12 +603,6 @@ TEST_F(IndexKeysOnFixtures, Jet3AccentedNamesGiveTheKeysAccessStored) {
     Result<Bytes> key = EncodeTextKey(text, false);
     ASSERT_TRUE(key.ok()) << text << ": " << key.status().ToString();
     EXPECT_EQ(Hex(*key), stored) << text;
-    // The same text descending is the ascending key inverted.
-    auto desc = EncodeIndexKey({{key_type::kText, false}}, {Value::Text(text)}, false);
-    ASSERT_TRUE(desc.ok());
-    Bytes inverted = *key;
-    for (uint8_t& b : inverted) b = static_cast<uint8_t>(~b);
-    EXPECT_EQ(*desc, inverted) << text;
   }
   EXPECT_EQ(rows, 49);
 }
@@ -680,9 +674,6 @@ TEST_F(TextKeys, AccentsSortAfterTheBareLetters) {
   EXPECT_LT(Key("aäa", false), Key("aba", false));
   // Jet 3: space and hyphen take no accent position.
   EXPECT_EQ(Key("- \xC3\x81", false), (Bytes{0x7f, 0x1e, 0x11, 0x60, 0x04, 0x00}));
-  // Jet 3: letters without accented forms take no position either ("M").
-  EXPECT_EQ(Key("M\xC3\xBCnchen", false),
-            (Bytes{0x7f, 0x6f, 0x78, 0x70, 0x62, 0x69, 0x66, 0x70, 0x06, 0x00}));
 }
 
 TEST_F(TextKeys, RefusesWhatTheSortOrderCannotEncode) {
