@@ -76,7 +76,7 @@ inline constexpr uint32_t kUsageMapPageHeader = 4;  // bitmap bytes start here o
 // ---- Column flags (table definition) ----
 inline constexpr uint8_t kColumnFixed = 0x01;
 inline constexpr uint8_t kColumnNullable = 0x02;
-inline constexpr uint8_t kColumnAutoLong = 0x04;
+inline constexpr uint8_t kColumnAutoLong = 0x04;  // an AutoNumber on Long Integer columns only
 inline constexpr uint8_t kColumnReplication = 0x10;
 inline constexpr uint8_t kColumnAutoGuid = 0x40;
 inline constexpr uint8_t kColumnHyperlink = 0x80;

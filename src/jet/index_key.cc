@@ -20,11 +20,15 @@
 //
 //   inline weights | nibbles 0, accents..., 0 padded with 0 to a whole byte
 //
-// with one weight byte per character (two for ligatures such as "æ" and "ß")
-// and one accent nibble per letter, 2 for none, written up to the last
-// accented letter ("aäa": 60 60 60 | 02 60; "aa": 60 60 | 00). A descending
-// part is the ascending one inverted. Whether Jet 3 drops trailing spaces is
-// not shown by the files, so such texts are refused.
+// with one weight byte per character (two for ligatures such as "æ" and "ß").
+// Only letters that have accented forms take an accent position: a, c, e, i,
+// n, o, s, u, y and their accented forms (the weight classes holding a
+// character whose accent nibble is not 2). Each writes its nibble, 2 for none,
+// up to the last accented letter; every other character takes no position
+// ("aäa": 60 60 60 | 02 60; "München": 6f 78 70 62 69 66 70 | 06 00, since
+// "M" takes none; "aa": 60 60 | 00). A descending part is the ascending one
+// inverted. Whether Jet 3 drops trailing spaces is not shown by the files, so
+// such texts are refused.
 //
 // The weight tables below were learned from the leaf entries of
 // fixtures/peer/index-codes-jet4.mdb (index Ch of table Chars: the key of each
@@ -32,13 +36,19 @@
 // fixtures/access/jet3/testIndexCodesV1997.mdb (index DataIndex of Table14: the
 // key of "a" + byte + "a" for each byte 0x01..0xFF). The composition rules were
 // checked against the multi-character texts of both files (table Words; Table1,
-// Table11 and others). In Jet 3, space, hyphen and "ƒ" take no accent position
-// ("-ÁA-Á": 04 24 00). Mixes those files do not show are refused rather than
-// guessed: in Jet 4 a mark together with accents or a second mark; in both an
-// accent after a character other than a plain letter, or a mark after one
-// other than a plain letter or space (after a digit, punctuation or an expanded
-// letter such as "æ"), since how those count positions is not known. Mark
-// positions across spaces were learned from the village files' indexes.
+// Table11 and others). Which Jet 3 characters take an accent position was
+// learned from the keys of 49 accented names Access 97 stored
+// (fixtures/peer/jet3-accent-keys.tsv): the plain ASCII letters outside the
+// classes above, space, no-break space, hyphen and "ƒ" take none ("-ÁA-Á":
+// 04 24 00; "- Á--Á -" with no-break spaces: 04 40).
+//
+// Mixes those files do not show are refused rather than guessed. Jet 4: a
+// mark together with accents or a second mark, an accent after a character
+// other than a plain letter, a mark after one other than a plain letter or
+// space. Jet 3: an accent after a digit, punctuation, a ligature or a letter
+// outside ASCII without accented forms ("ð", "ø", "þ"). How those count
+// positions is not known. Mark positions across spaces were learned from the
+// village files' indexes.
 
 #include "jet/index_key.h"
 
@@ -723,7 +733,6 @@ constexpr Jet3Char kJet3Chars[] = {
 };
 
 constexpr uint8_t kFlagAscending = 0x7F;
-constexpr uint8_t kJet3FirstLetter = 0x60;  // Jet 3 weight of "a"
 constexpr uint8_t kJet4FirstLetter = 0x4A;  // Jet 4 weight of "a"
 constexpr uint8_t kJet4LastLetter = 0x78;   // Jet 4 weight of "z"
 constexpr uint8_t kJet4Space = 0x07;        // Jet 4 weight of a space inside a text
@@ -895,12 +904,34 @@ const Jet3Char* FindJet3(uint8_t byte) {
   return nullptr;
 }
 
+// Whether each Windows-1252 byte takes an accent position: a single-weight
+// character whose weight class holds an accented character.
+const std::array<bool, 256>& Jet3AccentPositions() {
+  static const std::array<bool, 256> positions = [] {
+    std::array<bool, 256> accented_class{};
+    for (const Jet3Char& c : kJet3Chars) {
+      if (c.size == 1 && c.accent != kNoAccent) accented_class[c.weights[0]] = true;
+    }
+    std::array<bool, 256> p{};
+    for (const Jet3Char& c : kJet3Chars) p[c.byte] = c.size == 1 && accented_class[c.weights[0]];
+    return p;
+  }();
+  return positions;
+}
+
+// Characters seen to take no accent position before an accented letter.
+bool KnownWithoutPosition(uint8_t byte) {
+  return byte == ' ' || byte == 0xA0 || byte == '-' || byte == 0x83 ||
+         (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
 Status AppendJet3Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* key) {
   if (!text.empty() && text.back() == 0x20) {
     return NotEncodable("trailing spaces are not supported in Jet 3 keys");
   }
+  const std::array<bool, 256>& positioned = Jet3AccentPositions();
   std::vector<uint8_t> weights;
-  std::vector<uint8_t> nibbles;  // accent nibble per letter
+  std::vector<uint8_t> nibbles;  // accent nibble per positioned letter
   bool uncertain = false;
   for (uint32_t cp : text) {
     const uint8_t byte = ToWindows1252(cp);
@@ -912,11 +943,11 @@ Status AppendJet3Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
       return NotEncodable("character " + CodeName(cp) + " in this combination is not supported");
     }
     weights.insert(weights.end(), c->weights, c->weights + c->size);
-    if (c->size == 1 && c->weights[0] >= kJet3FirstLetter) {
-      nibbles.push_back(c->accent);  // a letter: it has an accent position
-    } else if (byte != ' ' && byte != '-' && byte != 0x83) {
-      // Space, hyphen and "ƒ" are seen to take no accent position; whether
-      // digits, other symbols and ligatures do is not known.
+    if (positioned[byte]) {
+      nibbles.push_back(c->accent);
+    } else if (!KnownWithoutPosition(byte)) {
+      // Whether digits, other symbols, ligatures and letters such as "ð"
+      // take a position is not known.
       uncertain = true;
     }
   }

@@ -165,7 +165,12 @@ Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_p
     c.info.type = KnownType(c.type);
     c.info.length = c.length;
     c.info.variable_length = !c.fixed;
-    c.info.auto_number = (c.flags & (format::kColumnAutoLong | format::kColumnAutoGuid)) != 0;
+    // Only a Long Integer or a Replication ID can be an AutoNumber. Access 97
+    // also sets bit 0x04 on text, date, currency and integer columns it lets
+    // users type into; there it does not make an AutoNumber.
+    c.info.auto_number =
+        (c.type == 0x04 && (c.flags & format::kColumnAutoLong) != 0) ||
+        (c.type == 0x0F && (c.flags & (format::kColumnAutoLong | format::kColumnAutoGuid)) != 0);
   }
   off += static_cast<size_t>(num_columns) * L.column_entry_size;
   auto read_name = [&](std::string* out) -> bool {

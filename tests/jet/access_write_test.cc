@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -506,6 +507,60 @@ TEST_P(AccessWriteTest, AutoNumbersCountOnAcrossSessions) {
   ExpectExportMatches(path, "Table4", {"name", "data"}, t4, {0, 1});
 }
 
+// Access 97 sets column flag 0x04, the AutoNumber bit of Long Integers, on
+// text, date, currency and integer columns too: such columns take typed values
+// like any other, and new rows keep them. Table1 of a copy gets the bit on
+// every column of those types (A the primary key, B indexed).
+TEST(Jet3WriteTest, ColumnsFlaggedAsAutoNumberButNotLongTakeValues) {
+  TempDir dir;
+  COPY_OR_SKIP(path, dir, "access/jet3/testV1997.mdb");
+  {
+    uint32_t page = 0;
+    size_t entries = 0, columns = 0;
+    {
+      Database db = OpenDb(path);
+      DatabaseState* st = Internals::state(db);
+      Result<TableDef> def = st->LoadTable(*st->FindTable("Table1"));
+      ASSERT_TRUE(def.ok());
+      page = def->page;
+      entries = format::kJet3.tdef_real_index_start +
+                def->real_indexes.size() * format::kJet3.real_index_entry_size;
+      columns = def->columns.size();
+    }
+    std::vector<uint8_t> bytes = jet_test::ReadBytes(path);
+    uint8_t* tdef = bytes.data() + static_cast<size_t>(page) * format::kJet3.page_size;
+    int flagged = 0;
+    for (size_t i = 0; i < columns; ++i) {
+      uint8_t* e = tdef + entries + i * format::kJet3.column_entry_size;
+      if (e[format::kJet3.col_type] == 0x0A || e[format::kJet3.col_type] == 0x08 ||
+          e[format::kJet3.col_type] == 0x05 || e[format::kJet3.col_type] == 0x03) {
+        e[format::kJet3.col_flags] |= format::kColumnAutoLong;
+        ++flagged;
+      }
+    }
+    ASSERT_EQ(flagged, 5);  // A, B, D, G, H
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  Rows model;
+  std::vector<std::string> names;
+  {
+    Database db = OpenDb(path);
+    RecordSet rs = OpenForChange(db, "Table1", &model, &names);
+    for (const ColumnInfo& c : rs.columns()) EXPECT_FALSE(c.auto_number) << c.name;
+    const Row r = {Value::Text("flagged"), Value::Text("typed in"),    Value::Integer(7),
+                   Value::Integer(-1234),  Value::Integer(99),         Value::Number(2.5),
+                   Value::Date(36526.5),   Value::Currency(123450000), Value::Bool(true)};
+    ASSERT_TRUE(Add(rs, Fields(names, r)).ok());
+    model.push_back(r);
+  }
+  Database db = OpenDb(path);
+  EXPECT_TRUE(ReadRows(db, "Table1") == model);
+  ExpectIndexesInKeyOrder(db, "Table1");
+  ExpectExportMatches(path, "Table1", names, model, FirstColumns(names.size()));
+}
+
 // Bytes of every value, for OLE objects.
 std::vector<uint8_t> Blob(int seed, size_t n) {
   std::vector<uint8_t> b(n);
@@ -946,7 +1001,7 @@ TEST(IndexCodesTest, Jet3TablesEmptiedAndRefilledSortAsAccessSortedThem) {
     if (table.rfind("Table13", 0) == 0) continue;  // Replication ID AutoNumbers
     ExpectSameIndexOrder(*source, db, table, taken, &compared);
   }
-  EXPECT_LE(refused, 10u) << "rows whose keys the Jet 3 encoder refuses";
+  EXPECT_EQ(refused, 0u) << "rows whose keys the Jet 3 encoder refuses";
   EXPECT_GT(compared, 1500u);
   std::printf("[ note ] Jet 3 index codes: %zu index entries compared, %zu rows refused\n",
               compared, refused);
@@ -1006,10 +1061,27 @@ TEST(Jet3WriteTest, RefusedChangesLeaveTheFileAsItWas) {
 
 // Rows Access wrote with text whose Access 97 order our encoder does not
 // know: changing their other columns keeps their entries, changing the key
-// to such text is refused, and deleting them removes their entries.
+// to such text is refused, and deleting them removes their entries. Every key
+// of the file is known now, so the stored text "- Á--Á -" (with no-break
+// spaces) becomes "-1Á--Á -" in place, a digit before an accent, while its
+// index entries stay as Access wrote them.
 TEST(Jet3WriteTest, RowsWithKeysWeCannotEncodeCanStillChangeAndGo) {
   TempDir dir;
   COPY_OR_SKIP(path, dir, "access/jet3/testIndexCodesV1997.mdb");
+  {
+    std::vector<uint8_t> bytes = jet_test::ReadBytes(path);
+    const std::vector<uint8_t> stored = {0x2d, 0xa0, 0xc1, 0x2d, 0x2d, 0xc1, 0xa0, 0x2d};
+    int patched = 0;
+    for (auto at = bytes.begin();
+         (at = std::search(at, bytes.end(), stored.begin(), stored.end())) != bytes.end(); ++at) {
+      at[1] = '1';
+      ++patched;
+    }
+    ASSERT_GT(patched, 0) << "the row to change is not in the file";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
   Database db = OpenDb(path);
   RecordSet rs = OpenRs(db, "Table1");
   const int name = ColumnOf(rs, "name"), data = ColumnOf(rs, "data");

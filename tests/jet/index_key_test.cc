@@ -519,7 +519,7 @@ TEST_F(IndexKeysOnFixtures, EveryJet3KeyEqualsTheStoredKeyOrIsRefused) {
   EncodeCounts c = CheckFile("access/jet3/testIndexCodesV1997", /*require_all=*/false);
   if (c.entries == 0) GTEST_SKIP() << "fixture not found under " << SharedDir();
   EXPECT_GT(c.equal, 1500);
-  EXPECT_LT(c.refused, c.entries / 20);
+  EXPECT_EQ(c.refused, 0);
 }
 
 TEST_F(IndexKeysOnFixtures, AccessWrittenNumericAndTextKeysMatch) {
@@ -586,6 +586,25 @@ TEST_F(IndexKeysOnFixtures, VillageKeysEqualTheStoredKeys) {
   for (const auto& [text, n] : refused_texts) std::printf("  refused: [%s]\n", text.c_str());
   EXPECT_GT(equal, 100000);
   EXPECT_EQ(refused, 0);
+}
+
+// Names with accented letters anywhere in them, with the keys Access 97
+// stored for them in a real file's single-column text indexes.
+TEST_F(IndexKeysOnFixtures, Jet3AccentedNamesGiveTheKeysAccessStored) {
+  std::ifstream in(SharedDir() / "fixtures" / "peer" / "jet3-accent-keys.tsv");
+  if (!in) GTEST_SKIP() << "peer/jet3-accent-keys.tsv not found under " << SharedDir();
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const std::string text = line.substr(0, tab), stored = line.substr(tab + 1);
+    ++rows;
+    Result<Bytes> key = EncodeTextKey(text, false);
+    ASSERT_TRUE(key.ok()) << text << ": " << key.status().ToString();
+    EXPECT_EQ(Hex(*key), stored) << text;
+  }
+  EXPECT_EQ(rows, 49);
 }
 
 // Sorting the rows by our keys gives the file's index order (ties, equal keys,
@@ -679,6 +698,16 @@ TEST_F(TextKeys, RefusesWhatTheSortOrderCannotEncode) {
   EXPECT_EQ(EncodeTextKey("a ", false).status().code(), Code::kKeyNotEncodable);
   EXPECT_EQ(EncodeTextKey("\xC4\x80", false).status().code(),
             Code::kKeyNotEncodable);  // Ā not in 1252
+  // Jet 3: an accent after a character whose accent position no file shows.
+  for (const char* text :
+       {"1\xC3\xA9", "a.b\xC3\xA9", "\xC3\xA6\xC3\xA9", "\xC3\x9F\xC3\xA9", "\xC3\xB0\xC3\xA9",
+        "\xC3\xB8"
+        "a\xC3\xA9"}) {
+    EXPECT_EQ(EncodeTextKey(text, false).status().code(), Code::kKeyNotEncodable) << text;
+  }
+  // After the last accent they are certain: trailing positions are not written.
+  EXPECT_EQ(Key("\xC3\xA9 1.\xC3\x9F", false),
+            (Bytes{0x7f, 0x66, 0x11, 0x57, 0x1f, 0x76, 0x76, 0x04, 0x00}));
 }
 
 TEST_F(TextKeys, RefusalLeavesThePartialKeyUntouched) {
