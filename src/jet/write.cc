@@ -361,6 +361,22 @@ class PageWriter {
     return Put(kFreePageMapPage, map, kRoleFreeMap);
   }
 
+  // Whether the map on page 1 marks page as free.
+  bool IsFree(uint32_t page) {
+    const uint8_t* map = nullptr;
+    uint32_t start = 0, end = 0;
+    uint16_t flags = 0;
+    if (!pager_->Read(kFreePageMapPage, &map).ok() || map[0] != format::kPageData ||
+        !LocateRow(map, lay_, 0, &start, &end, &flags) ||
+        end - start <= format::kUsageMapInlineBits || map[start] != format::kUsageMapInline) {
+      return false;
+    }
+    const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
+    if (page < first) return false;
+    const uint64_t byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
+    return byte < end && ((map[byte] >> ((page - first) % 8)) & 1);
+  }
+
   // Pages handed out past the file's end are staged in order; the caller
   // stages each before asking for the next, so none is pending.
   void Written() { appended_ = 0; }
@@ -512,7 +528,7 @@ class LongValueWriter : public LongValueSink {
     const uint32_t ps = w_->pager()->page_size();
     for (auto it = room.begin(); it != room.end();) {
       const uint8_t* d = nullptr;
-      if (*it >= w_->pager()->page_count() || !w_->pager()->Read(*it, &d).ok() ||
+      if (*it >= w_->pager()->page_count() || w_->IsFree(*it) || !w_->pager()->Read(*it, &d).ok() ||
           d[0] != format::kPageData ||
           format::Load32(d + w_->layout().data_tdef_page) != kLongValueOwner) {
         it = room.erase(it);
@@ -557,10 +573,11 @@ class LongValueWriter : public LongValueSink {
   const std::map<uint16_t, std::set<uint32_t>>& pages() const { return pages_; }
 
  private:
-  // Makes page the one rows go to, when it is still a long-value page.
+  // Makes page the one rows go to, when it is still a long-value page in
+  // use (a page of the file's free pages may keep its old contents).
   bool Open(uint32_t page) {
     std::vector<uint8_t> bytes;
-    if (page >= w_->pager()->page_count() || !w_->Get(page, &bytes).ok() ||
+    if (page >= w_->pager()->page_count() || w_->IsFree(page) || !w_->Get(page, &bytes).ok() ||
         bytes[0] != format::kPageData ||
         format::Load32(&bytes[w_->layout().data_tdef_page]) != kLongValueOwner) {
       return false;
