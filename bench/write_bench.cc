@@ -3,7 +3,9 @@
 // setting.mdb and Propinsi of settatik.mdb are emptied and refilled with
 // every row of the same tables of Sarokim.dll (about 88,000 rows; the few
 // that repeat a primary key are refused with 3022 and left out). Also
-// reports the file sizes after five refreshes in a row against the first.
+// reports the file sizes after five refreshes in a row against the first,
+// and the size of small Access files after 500 rows with an 8,000-character
+// memo were added and deleted, or 500 such memos replaced.
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +157,73 @@ void BM_FiveRefreshesKeepTheSize(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FiveRefreshesKeepTheSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 500 times on a copy of an Access 97 or Access 2000 file: a row with an
+// 8,000-character memo added and deleted (range 0 = 0), or the memo of one
+// row replaced by another (range 0 = 1). Reports the file size before and
+// after.
+void BM_LongMemosKeepTheFileSize(benchmark::State& state) {
+  const bool edits = state.range(0) == 1;
+  const bool jet4 = state.range(1) == 1;
+  const fs::path from = nuvadri_test::SharedDir() / "fixtures" / "access" /
+                        (jet4 ? "jet4/test2V2000.mdb" : "jet3/test2V1997.mdb");
+  if (!fs::exists(from)) {
+    state.SkipWithError("access fixtures not found");
+    return;
+  }
+  auto memo = [](int i) {
+    std::string s = std::to_string(i) + ":";
+    while (s.size() < 8000) s.push_back(static_cast<char>('a' + (i + s.size()) % 26));
+    return s;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path file = fs::temp_directory_path() /
+                          ("nuvadri-lval-bench-" + std::to_string(std::random_device()()) + ".mdb");
+    fs::copy_file(from, file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    const double before = static_cast<double>(fs::file_size(file));
+    state.ResumeTiming();
+    {
+      auto db = jet::Database::Open(file.string());
+      if (!db.ok()) return state.SkipWithError("open failed");
+      auto rs = db->OpenTable("MSP_PROJECTS");
+      if (!rs.ok()) return state.SkipWithError("no table");
+      int id = -1, author = -1;
+      for (int c = 0; c < rs->field_count(); ++c) {
+        if (rs->columns()[c].name == "PROJ_ID") id = c;
+        if (rs->columns()[c].name == "PROJ_PROP_AUTHOR") author = c;
+      }
+      auto add = [&](int i) {
+        return rs->AddNew().ok() && rs->SetField(id, jet::Value::Integer(90000 + i)).ok() &&
+               rs->SetField(author, jet::Value::Text(memo(i))).ok() && rs->Update().ok();
+      };
+      // The row just added or changed is the last one.
+      auto last = [&]() {
+        if (!rs->MoveFirst().ok()) return false;
+        while (rs->Field(id).ok() && rs->Field(id)->as_integer() != 90000) rs->MoveNext();
+        return !rs->at_end();
+      };
+      if (edits && !add(0)) return state.SkipWithError("add failed");
+      for (int i = 0; i < 500; ++i) {
+        bool ok = edits ? last() && rs->Edit().ok() &&
+                              rs->SetField(author, jet::Value::Text(memo(i + 1))).ok() &&
+                              rs->Update().ok()
+                        : add(0) && last() && rs->Delete().ok();
+        if (!ok) return state.SkipWithError("a change failed");
+      }
+      if (!db->Close().ok()) return state.SkipWithError("close failed");
+    }
+    state.counters["size_before_kb"] = before / 1024;
+    state.counters["size_after_kb"] = static_cast<double>(fs::file_size(file)) / 1024;
+    fs::remove(file);
+  }
+}
+BENCHMARK(BM_LongMemosKeepTheFileSize)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"edits", "jet4"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -66,6 +67,20 @@ struct DatabaseState {
   // The long-value page each table's long values last went to (by table
   // definition page), filled on before a new one is taken.
   std::unordered_map<uint32_t, uint32_t> long_value_pages;
+  // Long-value rows that rows of the batch no longer point to (a deleted
+  // row's, or the old values of a changed one). They are freed only after
+  // the batch is written, so that no row on disk ever points at a freed
+  // long value, and their space is then taken again by later long values.
+  struct FreedLongValue {
+    uint32_t table = 0;  // definition page
+    uint32_t row = 0;    // row pointer on an LVAL page
+  };
+  std::vector<FreedLongValue> freed_long_values;
+  // The usage maps (row pointers: used, with room) of each Jet 4 table's
+  // long-value columns, for the pages freed there (by definition page).
+  std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> long_value_maps;
+  // Long-value pages of each table where freed rows left room.
+  std::unordered_map<uint32_t, std::set<uint32_t>> long_value_room;
   // Writes the batch to the file in an order that keeps it readable if the
   // process stops between any two page writes (see write.cc).
   Status Flush();

@@ -20,11 +20,20 @@
 //      index row counts) last.
 // A delete flags the row and removes its index entries before the row count
 // drops; a change rewrites the index entries after the row.
+//
+// Long values (Memo, OLE) of deleted rows, and those a change replaces, are
+// freed only once the batch that stopped pointing to them is written: their
+// LVAL pages are laid out again without them, a page left empty is taken
+// off its table's long-value usage maps (Jet 4) and then put back on the
+// free-page map. Later long values go into that space. A run cut short
+// there leaves space unused, never a row pointing at a freed long value.
+// Long values a change leaves as they were keep their rows.
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -352,6 +361,22 @@ class PageWriter {
     return Put(kFreePageMapPage, map, kRoleFreeMap);
   }
 
+  // Whether the map on page 1 marks page as free.
+  bool IsFree(uint32_t page) {
+    const uint8_t* map = nullptr;
+    uint32_t start = 0, end = 0;
+    uint16_t flags = 0;
+    if (!pager_->Read(kFreePageMapPage, &map).ok() || map[0] != format::kPageData ||
+        !LocateRow(map, lay_, 0, &start, &end, &flags) ||
+        end - start <= format::kUsageMapInlineBits || map[start] != format::kUsageMapInline) {
+      return false;
+    }
+    const uint32_t first = format::Load32(&map[start + format::kUsageMapInlineStart]);
+    if (page < first) return false;
+    const uint64_t byte = start + format::kUsageMapInlineBits + (page - first) / 8ull;
+    return byte < end && ((map[byte] >> ((page - first) % 8)) & 1);
+  }
+
   // Pages handed out past the file's end are staged in order; the caller
   // stages each before asking for the next, so none is pending.
   void Written() { appended_ = 0; }
@@ -462,28 +487,66 @@ class PageWriter {
   uint32_t appended_ = 0;
 };
 
+// Puts row on an LVAL page held in *page: into a slot a freed long value
+// left, else into a new slot. The slot, or -1 when the page has no room.
+int PlaceLongValueRow(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
+  std::vector<Slot> slots;
+  if (ReadSlots(*page, &slots)) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (slots[i].flags != kSlotFreed) continue;
+      slots[i].bytes = row;
+      slots[i].flags = 0;
+      std::vector<uint8_t> laid = *page;
+      if (!WriteSlots(slots, &laid)) break;  // no freed slot takes it either
+      *page = std::move(laid);
+      return static_cast<int>(i);
+    }
+  }
+  return AppendRowToDataPage(page, row);
+}
+
 // Long values go onto the table's last long-value page while it has room,
-// then onto new ones.
+// then onto its pages where freed long values left room, then onto new
+// pages (the file's free pages first). The values of the columns in keep
+// are not stored: the caller puts the row's old fields back in their place.
 class LongValueWriter : public LongValueSink {
  public:
-  LongValueWriter(PageWriter* w, uint32_t* last_page) : w_(w), last_page_(last_page) {}
+  LongValueWriter(PageWriter* w, DatabaseState* db, uint32_t table, std::set<uint16_t> keep = {})
+      : w_(w), db_(db), table_(table), keep_(std::move(keep)) {}
   Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>& row) override {
-    if (page_ == 0 && *last_page_ != 0) {
-      // The page this table's long values last went to, if it is still one.
-      std::vector<uint8_t> bytes;
-      if (w_->Get(*last_page_, &bytes).ok() && bytes[0] == format::kPageData &&
-          format::Load32(&bytes[w_->layout().data_tdef_page]) == kLongValueOwner) {
-        page_ = *last_page_;
-        bytes_ = std::move(bytes);
-      }
+    if (keep_.count(column_)) {
+      kept_.insert(column_);
+      return 1u << 8;  // replaced by the old field
     }
+    uint32_t& last_page = db_->long_value_pages[table_];
+    if (page_ == 0 && last_page != 0) Open(last_page);
     if (page_ != 0) {
-      const int slot = AppendRowToDataPage(&bytes_, row);
-      if (slot >= 0) {
-        Status s = w_->Put(page_, bytes_, kRoleLongValue);
-        if (!s.ok()) return s;
-        return (page_ << 8) | static_cast<uint32_t>(slot);
+      const int slot = PlaceLongValueRow(&bytes_, row);
+      if (slot >= 0) return Stored(slot);
+    }
+    std::set<uint32_t>& room = db_->long_value_room[table_];
+    const uint32_t ps = w_->pager()->page_size();
+    for (auto it = room.begin(); it != room.end();) {
+      const uint8_t* d = nullptr;
+      if (*it >= w_->pager()->page_count() || w_->IsFree(*it) || !w_->pager()->Read(*it, &d).ok() ||
+          d[0] != format::kPageData ||
+          format::Load32(d + w_->layout().data_tdef_page) != kLongValueOwner) {
+        it = room.erase(it);
+        continue;
       }
+      // A page with little room left is not tried again.
+      const uint16_t free = format::Load16(d + w_->layout().data_free_space);
+      if (free < ps / 8) {
+        it = room.erase(it);
+        continue;
+      }
+      if (*it == page_ || free < row.size() || !Open(*it)) {
+        ++it;
+        continue;
+      }
+      const int slot = PlaceLongValueRow(&bytes_, row);
+      if (slot >= 0) return Stored(slot);
+      ++it;
     }
     Result<uint32_t> p = w_->Allocate();
     if (!p.ok()) return p.status();
@@ -491,7 +554,8 @@ class LongValueWriter : public LongValueSink {
     const uint8_t slot = b.AddRow(row);
     bytes_ = b.Build();
     page_ = *p;
-    *last_page_ = page_;
+    last_page = page_;
+    pages_[column_].insert(page_);
     Status s = w_->Put(page_, bytes_, kRoleLongValue);
     if (!s.ok()) return s;
     w_->Written();
@@ -500,10 +564,42 @@ class LongValueWriter : public LongValueSink {
   uint32_t max_row_size() const override {
     return DataPageBuilder::MaxRowSize(w_->pager()->page_size());
   }
+  void BeginColumn(const ColumnDef& column) override { column_ = column.number; }
+
+  // The kept columns whose values went to LVAL pages (their fields hold
+  // placeholders to be replaced).
+  const std::set<uint16_t>& kept() const { return kept_; }
+  // The LVAL pages rows went to, by column number.
+  const std::map<uint16_t, std::set<uint32_t>>& pages() const { return pages_; }
 
  private:
+  // Makes page the one rows go to, when it is still a long-value page in
+  // use (a page of the file's free pages may keep its old contents).
+  bool Open(uint32_t page) {
+    std::vector<uint8_t> bytes;
+    if (page >= w_->pager()->page_count() || w_->IsFree(page) || !w_->Get(page, &bytes).ok() ||
+        bytes[0] != format::kPageData ||
+        format::Load32(&bytes[w_->layout().data_tdef_page]) != kLongValueOwner) {
+      return false;
+    }
+    page_ = page;
+    bytes_ = std::move(bytes);
+    return true;
+  }
+  Result<uint32_t> Stored(int slot) {
+    pages_[column_].insert(page_);
+    Status s = w_->Put(page_, bytes_, kRoleLongValue);
+    if (!s.ok()) return s;
+    return (page_ << 8) | static_cast<uint32_t>(slot);
+  }
+
   PageWriter* w_;
-  uint32_t* last_page_;
+  DatabaseState* db_;
+  uint32_t table_;
+  std::set<uint16_t> keep_;
+  std::set<uint16_t> kept_;
+  std::map<uint16_t, std::set<uint32_t>> pages_;
+  uint16_t column_ = 0xFFFF;
   uint32_t page_ = 0;
   std::vector<uint8_t> bytes_;
 };
@@ -557,6 +653,145 @@ Status FreeSlot(PageWriter* w, uint32_t ptr) {
   slots[format::PointerSlot(ptr)].flags = kSlotFreed;
   if (!WriteSlots(slots, &page)) return Status::Ok();
   return w->Put(format::PointerPage(ptr), page, kRoleData);
+}
+
+// ---- Long values a row points to ----
+
+// Appends the LVAL rows holding a long value's data (none when it is kept
+// in the row) to *rows: the rows a reader reads for it, no further.
+void AppendLongValueRows(PageSource& source, const uint8_t* field, uint32_t size,
+                         std::vector<uint32_t>* rows) {
+  if (size < format::kLongValueHeaderSize || (field[3] & format::kLongValueInline)) return;
+  const uint32_t length = format::Load32(field) & format::kLongValueLengthMask;
+  uint32_t ptr = format::Load32(field + format::kLongValuePointerOffset);
+  if (length == 0 || ptr == 0) return;
+  if (field[3] & format::kLongValueSinglePage) {
+    rows->push_back(ptr);
+    return;
+  }
+  std::set<uint32_t> seen;
+  std::vector<uint8_t> row;
+  uint64_t read = 0;
+  while (ptr != 0 && read < length && seen.insert(ptr).second) {
+    if (!ReadRowBytes(source, ptr, &row).ok() || row.size() < 4) return;
+    rows->push_back(ptr);
+    read += row.size() - 4;
+    ptr = format::Load32(row.data());
+  }
+}
+
+// The LVAL rows of every Memo and OLE value of a row.
+std::vector<uint32_t> LongValueRowsOf(PageSource& source, const TableDef& def, const RowView& row) {
+  std::vector<uint32_t> rows;
+  for (const ColumnDef& c : def.columns) {
+    const uint8_t* d = nullptr;
+    uint32_t n = 0;
+    if ((c.type == 0x0B || c.type == 0x0C) && row.Bytes(c, &d, &n)) {
+      AppendLongValueRows(source, d, n, &rows);
+    }
+  }
+  return rows;
+}
+
+// The bytes of the row whose home slot is ptr (a moved row's from where it
+// went).
+Status StoredRow(PageWriter* w, uint32_t ptr, std::vector<uint8_t>* out) {
+  std::vector<uint8_t> page;
+  Status s = w->Get(format::PointerPage(ptr), &page);
+  if (!s.ok()) return s;
+  uint32_t start = 0, end = 0;
+  uint16_t flags = 0;
+  if (!LocateRow(page.data(), w->layout(), format::PointerSlot(ptr), &start, &end, &flags)) {
+    return Corrupt("the changed row is missing");
+  }
+  out->assign(page.begin() + start, page.begin() + end);
+  if (!(flags & format::kRowOverflow)) return Status::Ok();
+  if (out->size() < 4) return Corrupt("bad moved row");
+  return ReadRowBytes(*w->pager(), format::Load32(out->data()), out);
+}
+
+// Jet 4 definitions list, after the index names, the usage maps of each
+// Memo and OLE column: the LVAL pages holding its values, and those of them
+// with room. Jet 3 keeps no such maps (an empty list).
+Result<std::vector<LongValueColumnMaps>> LongValueMapsOf(PageWriter* w, const TableDef& def) {
+  std::vector<LongValueColumnMaps> maps;
+  if (!w->jet4()) return maps;
+  const format::Layout& L = w->layout();
+  std::vector<uint8_t> s;
+  for (size_t i = 0; i < def.def_pages.size(); ++i) {
+    std::vector<uint8_t> p;
+    Status st = w->Get(def.def_pages[i], &p);
+    if (!st.ok()) return st;
+    s.insert(s.end(), p.begin() + (i == 0 ? 0 : L.tdef_continuation), p.end());
+  }
+  if (s.size() < L.tdef_real_index_start) return Corrupt("table definition");
+  const uint32_t columns = format::Load16(&s[L.tdef_columns]);
+  const uint32_t logicals = format::Load32(&s[L.tdef_indexes]);
+  const uint32_t reals = format::Load32(&s[L.tdef_real_indexes]);
+  uint64_t at = L.tdef_real_index_start + uint64_t{reals} * L.real_index_entry_size +
+                uint64_t{columns} * L.column_entry_size;
+  auto skip_names = [&](uint32_t n) {
+    for (uint32_t i = 0; i < n && at + 2 <= s.size(); ++i) at += 2 + format::Load16(&s[at]);
+  };
+  skip_names(columns);
+  at += uint64_t{reals} * L.real_index_size + uint64_t{logicals} * L.logical_index_size;
+  skip_names(logicals);
+  while (at + 10 <= s.size() && format::Load16(&s[at]) != 0xFFFF) {
+    maps.push_back(
+        {format::Load16(&s[at]), format::Load32(&s[at + 2]), format::Load32(&s[at + 6])});
+    at += 10;
+  }
+  return maps;
+}
+
+// Adds LVAL pages to the maps of the columns whose values they took, where
+// missing (written after the pages, before the definition).
+Status AddLongValuePagesToMaps(PageWriter* w, const TableDef& def,
+                               const std::map<uint16_t, std::set<uint32_t>>& pages) {
+  if (pages.empty()) return Status::Ok();
+  Result<std::vector<LongValueColumnMaps>> maps = LongValueMapsOf(w, def);
+  if (!maps.ok()) return maps.status();
+  for (const LongValueColumnMaps& m : *maps) {
+    auto it = pages.find(m.column_number);
+    if (it == pages.end()) continue;
+    for (uint32_t map : {m.used_pages, m.free_pages}) {
+      if (map == 0) continue;
+      Result<std::vector<uint32_t>> had = ReadUsageMap(*w->pager(), map, w->pager()->page_count());
+      if (!had.ok()) return had.status();
+      std::set<uint32_t> all(had->begin(), had->end());
+      all.insert(it->second.begin(), it->second.end());
+      if (all.size() == had->size()) continue;
+      Status s = w->RewriteMap(map, std::vector<uint32_t>(all.begin(), all.end()));
+      if (!s.ok()) return s;
+    }
+  }
+  return Status::Ok();
+}
+
+// Hands the LVAL rows a change stopped pointing to over to be freed once
+// its batch is written (DatabaseState::Flush).
+void QueueFreedLongValues(RecordSetState& st, const std::vector<uint32_t>& rows) {
+  for (uint32_t r : rows) st.db->freed_long_values.push_back({st.def.page, r});
+}
+
+// Reads the long-value maps of a Jet 4 table once a session: kept for the
+// pages freed there, and the pages they list as having room are tried for
+// new long values. Unreadable maps leave the list empty (emptied pages then
+// stay where they are).
+void LearnLongValueMaps(RecordSetState& st, PageWriter* w) {
+  DatabaseState& db = *st.db;
+  if (!db.jet4 || db.long_value_maps.count(st.def.page)) return;
+  Result<std::vector<LongValueColumnMaps>> maps = LongValueMapsOf(w, st.def);
+  std::vector<std::pair<uint32_t, uint32_t>>& known = db.long_value_maps[st.def.page];
+  if (!maps.ok()) return;
+  std::set<uint32_t>& room = db.long_value_room[st.def.page];
+  for (const LongValueColumnMaps& m : *maps) {
+    known.emplace_back(m.used_pages, m.free_pages);
+    if (m.free_pages == 0) continue;
+    Result<std::vector<uint32_t>> pages =
+        ReadUsageMap(*w->pager(), m.free_pages, w->pager()->page_count());
+    if (pages.ok()) room.insert(pages->begin(), pages->end());
+  }
 }
 
 // ---- Table definition fields ----
@@ -1167,6 +1402,113 @@ Status BeginChange(RecordSetState& st, int kind) {
 // Called when the change is staged: st.def holds what the file will hold.
 void EndChange(RecordSetState& st) { st.def_version = st.db->table_versions[st.def.page]; }
 
+// The place of each page role in a batch's writes (in the order of the Role
+// enum). Growing: new pages, the free-page map (the pages it hands out are
+// off it before anything points to them), long values added to a page of
+// earlier ones, rows, usage maps naming new pages, index pages, the
+// definitions (row counts) last. Shrinking: index entries go before the
+// rows they point to, the row counts follow, and pages go back on the
+// free-page map only once nothing points to them.
+constexpr int kGrowRank[] = {0, 1, 3, 4, 5, 6, 7, 2};
+constexpr int kShrinkRank[] = {0, 7, 3, 2, 1, 4, 5, 3};
+
+// Takes an emptied LVAL page of table off the table's long-value usage maps
+// and gives it back to the file's free pages. A Jet 4 page none of those
+// maps lists (or whose maps cannot be read) is not given back: false.
+Result<bool> ReleaseLongValuePage(PageWriter* w, DatabaseState* db, uint32_t table, uint32_t page) {
+  if (db->jet4) {
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> lists;
+    bool listed = false;
+    for (const auto& [used, free] : db->long_value_maps[table]) {
+      for (uint32_t map : {used, free}) {
+        if (map == 0) continue;
+        Result<std::vector<uint32_t>> pages =
+            ReadUsageMap(*w->pager(), map, w->pager()->page_count());
+        if (!pages.ok()) return false;
+        auto it = std::find(pages->begin(), pages->end(), page);
+        if (it == pages->end()) continue;
+        listed = listed || map == used;
+        pages->erase(it);
+        lists.emplace_back(map, std::move(pages.value()));
+      }
+    }
+    if (!listed) return false;
+    for (const auto& [map, pages] : lists) {
+      Status s = w->RewriteMap(map, pages);
+      if (!s.ok()) return s;
+    }
+  }
+  Status s = w->Release(page);
+  if (!s.ok()) return s;
+  for (auto& [t, last] : db->long_value_pages) {
+    if (last == page) last = 0;
+  }
+  for (auto& [t, room] : db->long_value_room) room.erase(page);
+  return true;
+}
+
+// Frees the LVAL rows of db->freed_long_values, whose rows no longer point
+// to them on disk, as a batch of its own: each page laid out again without
+// them, an emptied page off its maps and back on the free-page map, which
+// is written last. A run cut short in it leaves space unused, no more.
+Status FreeLongValueRows(DatabaseState* db) {
+  std::map<uint32_t, std::pair<uint32_t, std::set<uint32_t>>> by_page;  // table, slots
+  for (const DatabaseState::FreedLongValue& f : db->freed_long_values) {
+    auto& [table, slots] = by_page[format::PointerPage(f.row)];
+    table = f.table;
+    slots.insert(format::PointerSlot(f.row));
+  }
+  db->freed_long_values.clear();
+  PageWriter w(db);
+  const format::Layout& L = w.layout();
+  Status s;
+  for (auto& [page, what] : by_page) {
+    const auto& [table, freed] = what;
+    std::vector<uint8_t> bytes;
+    if (page >= db->pager->page_count()) continue;
+    s = w.Get(page, &bytes);
+    if (!s.ok()) break;
+    std::vector<Slot> slots;
+    if (bytes[0] != format::kPageData ||
+        format::Load32(&bytes[L.data_tdef_page]) != kLongValueOwner || !ReadSlots(bytes, &slots)) {
+      continue;
+    }
+    bool live = false;
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (freed.count(static_cast<uint32_t>(i))) {
+        slots[i].bytes.clear();
+        slots[i].flags = kSlotFreed;
+      }
+      live = live || slots[i].flags != kSlotFreed;
+    }
+    if (!live) {
+      Result<bool> released = ReleaseLongValuePage(&w, db, table, page);
+      if (!released.ok()) {
+        s = released.status();
+        break;
+      }
+      if (*released) continue;
+    }
+    if (!WriteSlots(slots, &bytes)) continue;
+    s = w.Put(page, bytes, kRoleLongValue);
+    if (!s.ok()) break;
+    db->long_value_room[table].insert(page);
+  }
+  // Space that cannot be freed (a map that no longer fits, a page that
+  // cannot be read) stays unused: the changes themselves are written.
+  const bool staged = s.ok();
+  if (staged) s = db->pager->Flush([](uint8_t role) { return kShrinkRank[role < 8 ? role : 7]; });
+  db->fresh_pages.clear();
+  if (!staged || !s.ok()) {
+    db->pager->Discard();
+    db->long_value_pages.clear();
+    db->long_value_room.clear();
+    db->index_nodes.clear();
+    ++db->epoch;
+  }
+  return staged ? s : Status::Ok();
+}
+
 }  // namespace
 
 // ---- RecordSet ----
@@ -1314,26 +1656,87 @@ Status RecordSet::Update() {
   // The row, encoded before anything is staged: a row refused (too large
   // for a page) leaves no long-value pages behind. Values kept on LVAL pages
   // are encoded twice, first to pointers that are never stored.
+  // A changed row's long values kept on LVAL pages stay where they are
+  // while their value stays; the others' rows are freed once the new row
+  // is written.
+  std::vector<uint8_t> old_row;
+  RowView old_view;
+  std::set<uint16_t> keep;
+  std::map<uint16_t, std::vector<uint32_t>> old_rows;  // by column number
+  if (!p.adding) {
+    s = StoredRow(&w, p.row_pointer, &old_row);
+    if (!s.ok()) return s;
+    if (!old_view.Init(old_row.data(), static_cast<uint32_t>(old_row.size()), L,
+                       def.var_columns > 0)) {
+      return Corrupt("the changed row is malformed");
+    }
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+      const ColumnDef& c = def.columns[i];
+      const uint8_t* d = nullptr;
+      uint32_t n = 0;
+      if ((c.type != 0x0B && c.type != 0x0C) || !old_view.Bytes(c, &d, &n)) continue;
+      AppendLongValueRows(*w.pager(), d, n, &old_rows[c.number]);
+      if (!old_rows[c.number].empty() && n == format::kLongValueHeaderSize &&
+          p.values[i] == p.old_values[i]) {
+        keep.insert(c.number);
+      }
+    }
+  }
   std::vector<uint8_t> bytes;
   bool long_values = false;
-  for (size_t i = 0; i < def.columns.size() && !long_values; ++i) {
+  bool new_long_values = false;
+  for (size_t i = 0; i < def.columns.size(); ++i) {
     const Value& v = p.values[i];
-    long_values = (def.columns[i].type == 0x0B || def.columns[i].type == 0x0C) && !v.is_null() &&
-                  (v.kind() == Value::Kind::kText ? v.as_text().size() : v.as_binary().size()) >
-                      kInlineLongValueLimit / 2;
+    const bool out_of_row =
+        (def.columns[i].type == 0x0B || def.columns[i].type == 0x0C) && !v.is_null() &&
+        (v.kind() == Value::Kind::kText ? v.as_text().size() : v.as_binary().size()) >
+            kInlineLongValueLimit / 2;
+    long_values = long_values || out_of_row;
+    new_long_values = new_long_values || (out_of_row && !keep.count(def.columns[i].number));
   }
   {
     DryLongValueSink dry(DataPageBuilder::MaxRowSize(w.pager()->page_size()));
     s = EncodeRow(def.columns, p.values, &dry, &bytes, st.db->jet4);
     if (!s.ok()) return s;
   }
-  s = BeginChange(st, kBatchGrow);
-  if (!s.ok()) return s;
-  if (long_values) {
-    LongValueWriter lval(&w, &st.db->long_value_pages[st.def.page]);
-    s = EncodeRow(def.columns, p.values, &lval, &bytes, st.db->jet4);
+  if (new_long_values && !st.db->freed_long_values.empty()) {
+    // Long values freed by earlier changes are freed now, for these to
+    // take their place.
+    s = st.db->Flush();
     if (!s.ok()) return s;
   }
+  s = BeginChange(st, kBatchGrow);
+  if (!s.ok()) return s;
+  std::vector<uint32_t> freed;
+  if (long_values) {
+    LearnLongValueMaps(st, &w);
+    LongValueWriter lval(&w, st.db.get(), def.page, keep);
+    s = EncodeRow(def.columns, p.values, &lval, &bytes, st.db->jet4);
+    if (!s.ok()) return s;
+    RowView nv;
+    if (!lval.kept().empty() &&
+        !nv.Init(bytes.data(), static_cast<uint32_t>(bytes.size()), L, def.var_columns > 0)) {
+      return Corrupt("row encoding");
+    }
+    for (uint16_t number : lval.kept()) {
+      // The placeholder field gives way to the old one.
+      for (const ColumnDef& c : def.columns) {
+        const uint8_t *d = nullptr, *od = nullptr;
+        uint32_t n = 0, on = 0;
+        if (c.number != number || !nv.Bytes(c, &d, &n) || !old_view.Bytes(c, &od, &on) ||
+            n != format::kLongValueHeaderSize || on != n) {
+          continue;
+        }
+        std::memcpy(&bytes[static_cast<size_t>(d - bytes.data())], od, n);
+        old_rows.erase(number);
+      }
+    }
+    if (st.db->jet4) {
+      s = AddLongValuePagesToMaps(&w, def, lval.pages());
+      if (!s.ok()) return s;
+    }
+  }
+  for (const auto& [number, rows] : old_rows) freed.insert(freed.end(), rows.begin(), rows.end());
 
   uint32_t ptr = p.row_pointer;
   if (p.adding) {
@@ -1456,6 +1859,8 @@ Status RecordSet::Update() {
     def.row_count += 1;
     def.autonumber = autonumber;
   }
+  LearnLongValueMaps(st, &w);
+  QueueFreedLongValues(st, freed);
   st.pending.reset();  // p refers into it: dropped only once done with
   EndChange(st);
   if (!st.scan->at_end()) s = st.scan->Reload();
@@ -1475,11 +1880,14 @@ Status RecordSet::Delete() {
   WriteGuard guard(st.db.get());
   s = ReloadDefinition(st);
   if (!s.ok()) return s;
-  // Only the indexed columns are read: the keys to remove.
+  // Only the indexed columns are read: the keys to remove; and where the
+  // row's long values are, to be freed after it.
   std::vector<Value> values(st.def.columns.size());
+  std::vector<uint32_t> long_value_rows;
   {
     Result<const RowView*> row = st.scan->Row();
     if (!row.ok()) return row.status();
+    long_value_rows = LongValueRowsOf(*st.db->pager, st.def, **row);
     for (const RealIndexDef& ri : st.def.real_indexes) {
       for (const IndexColumnDef& ic : ri.columns) {
         if (ic.position < 0 || static_cast<size_t>(ic.position) >= values.size()) {
@@ -1554,6 +1962,8 @@ Status RecordSet::Delete() {
       if (!s.ok()) return s;
     }
   }
+  if (!long_value_rows.empty()) LearnLongValueMaps(st, &w);
+  QueueFreedLongValues(st, long_value_rows);
   st.def.row_count = n;
   if (n == 0) st.insert_hint = 0;
   st.current_deleted = true;
@@ -1573,6 +1983,9 @@ Status DatabaseState::BeginWrite() {
     // Another writer may have had the file: nothing cached is trusted.
     pager->ForgetClean();
     index_nodes.clear();
+    long_value_pages.clear();
+    long_value_room.clear();
+    long_value_maps.clear();
     ++epoch;
   }
   return Status::Ok();
@@ -1586,26 +1999,22 @@ void DatabaseState::EndWrite() {
 
 Status DatabaseState::Flush() {
   if (pager == nullptr || batch_kind == 0) return Status::Ok();
-  // Growing: new pages, the free-page map (the pages it hands out are off it
-  // before anything points to them), rows, usage maps naming new pages,
-  // index pages, the definitions (row counts) last.
-  // Shrinking: index entries go before the rows they point to, the row
-  // counts follow, and pages go back on the free-page map only once nothing
-  // points to them.
-  // Long values added to a page of earlier ones go before the rows naming
-  // them. (Ranks by role, in the order of the Role enum.)
-  static constexpr int kGrowRank[] = {0, 1, 3, 4, 5, 6, 7, 2};
-  static constexpr int kShrinkRank[] = {0, 7, 3, 2, 1, 4, 5, 3};
+  // Pages are written in the order kGrowRank or kShrinkRank gives their
+  // roles; the long values the batch stopped pointing to are freed after.
   const int* rank = batch_kind == kBatchShrink ? kShrinkRank : kGrowRank;
   Status s = pager->Flush([rank](uint8_t role) { return rank[role < 8 ? role : 7]; });
   batch_kind = 0;
   fresh_pages.clear();
   if (!s.ok()) {
     long_value_pages.clear();
+    long_value_room.clear();
+    freed_long_values.clear();  // left unused
     // What the file holds is not known: every record set rereads its table.
     index_nodes.clear();
     ++epoch;
+    return s;
   }
+  if (!freed_long_values.empty()) s = FreeLongValueRows(this);
   return s;
 }
 
