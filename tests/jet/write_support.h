@@ -55,7 +55,8 @@ class TempDir {
   TempDir() {
     path_ = std::filesystem::temp_directory_path() /
             ("jet_test_" + std::to_string(ProcessId()) + "_" + std::to_string(counter_++));
-    std::filesystem::remove_all(path_);
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
