@@ -12,7 +12,14 @@
 #include <vector>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -113,13 +120,53 @@ std::FILE* CreateTemporaryBeside(const fs::path& target, fs::path& temp) {
   return nullptr;
 }
 
+// Puts from in to's place, replacing what was there.
+bool RenameOver(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+  return MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  return !ec;
+#endif
+}
+
 }  // namespace
+
+#ifdef _WIN32
+
+bool FileExistsOnDisk(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(PathFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool DeleteFileOnDisk(const std::string& path) {
+  const fs::path p = PathFromUtf8(path);
+  const DWORD attributes = GetFileAttributesW(p.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  return DeleteFileW(p.c_str()) != 0;
+}
+
+#else
 
 bool FileExistsOnDisk(const std::string& path) {
   std::error_code ec;
   fs::file_status st = fs::status(PathFromUtf8(path), ec);
   return !ec && fs::exists(st) && !fs::is_directory(st);
 }
+
+bool DeleteFileOnDisk(const std::string& path) {
+  fs::path p = PathFromUtf8(path);
+  std::error_code ec;
+  fs::file_status st = fs::symlink_status(p, ec);
+  if (ec || !fs::exists(st) || fs::is_directory(st)) return false;
+  return fs::remove(p, ec) && !ec;
+}
+
+#endif
 
 bool CopyFileOnDisk(const std::string& from, const std::string& to) {
   fs::path source = PathFromUtf8(from);
@@ -138,24 +185,13 @@ bool CopyFileOnDisk(const std::string& from, const std::string& to) {
   bool ok = CopyBytes(in, out) && SyncToDisk(out);
   std::fclose(in);
   ok = (std::fclose(out) == 0) && ok;
-  if (ok) {
-    fs::rename(temp, target, ec);
-    ok = !ec;
-  }
+  if (ok) ok = RenameOver(temp, target);
   if (!ok) {
     fs::remove(temp, ec);
     return false;
   }
   SyncFolder(target.parent_path());
   return true;
-}
-
-bool DeleteFileOnDisk(const std::string& path) {
-  fs::path p = PathFromUtf8(path);
-  std::error_code ec;
-  fs::file_status st = fs::symlink_status(p, ec);
-  if (ec || !fs::exists(st) || fs::is_directory(st)) return false;
-  return fs::remove(p, ec) && !ec;
 }
 
 std::string MatchNameInFolder(const std::string& folder, std::string_view name) {

@@ -433,18 +433,12 @@ Result<std::shared_ptr<DatabaseState>> OpenState(const std::string& path, const 
 }  // namespace
 
 Result<Database> Database::Open(const std::string& path, OpenMode mode) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
-    }
-    return Status(Code::kCannotOpen, "Could not open file '" + path + "'.");
-  }
   uint8_t head[format::kMinHeaderBytes];
-  size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
+  size_t got = 0;
+  Status s = ReadFileStart(path, head, sizeof head, &got);
+  if (!s.ok()) return s;
   HeaderFacts h;
-  Status s = ReadHeader(head, got, path, &h);
+  s = ReadHeader(head, got, path, &h);
   if (!s.ok()) return s;
   const format::Layout& L = format::Layout::For(h.jet4);
   bool read_only = mode == OpenMode::kReadOnly;

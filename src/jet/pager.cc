@@ -1,12 +1,24 @@
 #include "jet/pager.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace jet {
 
@@ -16,47 +28,250 @@ Status PageMissing(uint32_t page_no) {
                                     " lies beyond the end of the file.");
 }
 
-// Whole pages in the open file fd (at most what a row pointer can name); false
-// when the file cannot be looked at.
-bool PagesInFile(int fd, uint32_t page_size, uint32_t* pages) {
+Status InUse(const std::string& path) {
+  return Status(Code::kFileInUse, "Could not use '" + path + "'; file already in use.");
+}
+
+// The byte the write lock is taken on: past any page a row pointer can name.
+constexpr uint64_t kWriteLockByte = uint64_t{1} << 40;
+constexpr int kLockWaitMillis = 10000;
+// How long an open for writing waits for another program to close the file.
+constexpr int kInUseWaitMillis = 3000;
+constexpr int kRetryMillis = 5;
+
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMillis)); }
+
+// --- The file itself: a POSIX descriptor or a Windows handle ----------------
+//
+// Each system gives the same few calls: open, close, size, read and write at
+// an offset, sync, and try to lock or unlock the lock byte.
+
+enum class LockTry { kTaken, kBusy, kUnsupported };
+
+#ifdef _WIN32
+
+HANDLE H(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
+
+// path as UTF-16; false when it is not valid UTF-8.
+bool Wide(const std::string& path, std::wstring* wide) {
+  if (path.empty()) return false;
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                              static_cast<int>(path.size()), nullptr, 0);
+  if (n <= 0) return false;
+  wide->assign(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                      wide->data(), n);
+  return true;
+}
+
+Status OpenError(DWORD error, const std::string& path) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return InUse(path);
+    default:
+      return Status(Code::kCannotOpen, "Could not open file '" + path + "'.");
+  }
+}
+
+Status OpenNative(const std::string& path, bool read_only, std::intptr_t* file) {
+  std::wstring wide;
+  if (!Wide(path, &wide)) return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
+  const DWORD access = read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const DWORD share = read_only ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+  for (int waited = 0;; waited += kRetryMillis) {
+    HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      *file = reinterpret_cast<std::intptr_t>(h);
+      return Status::Ok();
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || waited >= kInUseWaitMillis) {
+      return OpenError(error, path);
+    }
+    Pause();
+  }
+}
+
+void CloseNative(std::intptr_t file) { CloseHandle(H(file)); }
+
+bool SizeOf(std::intptr_t file, uint64_t* size) {
+  LARGE_INTEGER n{};
+  if (!GetFileSizeEx(H(file), &n)) return false;
+  *size = static_cast<uint64_t>(n.QuadPart);
+  return true;
+}
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Bytes read, or -1 on an error.
+int64_t ReadAt(std::intptr_t file, uint8_t* buf, size_t size, uint64_t offset) {
+  OVERLAPPED at = At(offset);
+  DWORD got = 0;
+  if (!ReadFile(H(file), buf, static_cast<DWORD>(size), &got, &at)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return got;
+}
+
+bool WriteAt(std::intptr_t file, const uint8_t* buf, size_t size, uint64_t offset) {
+  OVERLAPPED at = At(offset);
+  DWORD put = 0;
+  return WriteFile(H(file), buf, static_cast<DWORD>(size), &put, &at) && put == size;
+}
+
+bool SyncNative(std::intptr_t file) { return FlushFileBuffers(H(file)) != 0; }
+
+LockTry TryLock(std::intptr_t file) {
+  OVERLAPPED at = At(kWriteLockByte);
+  if (LockFileEx(H(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return LockTry::kTaken;
+  }
+  return GetLastError() == ERROR_LOCK_VIOLATION ? LockTry::kBusy : LockTry::kUnsupported;
+}
+
+void UnlockNative(std::intptr_t file) {
+  OVERLAPPED at = At(kWriteLockByte);
+  UnlockFileEx(H(file), 0, 1, 0, &at);
+}
+
+#else
+
+int Fd(std::intptr_t file) { return static_cast<int>(file); }
+
+// The lock file the Access engine keeps beside a database it has open: the
+// name with its extension replaced by ".ldb" (either letter case).
+bool AccessHasItOpen(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  const std::string base = path.substr(0, dot);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  *pages = static_cast<uint32_t>(
-      std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / page_size, 0xFFFFFFu));
+  return ::stat((base + ".ldb").c_str(), &st) == 0 || ::stat((base + ".LDB").c_str(), &st) == 0;
+}
+
+Status OpenNative(const std::string& path, bool read_only, std::intptr_t* file) {
+  int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) {
+    return Status(errno == ENOENT || errno == ENOTDIR ? Code::kFileNotFound : Code::kCannotOpen,
+                  "Could not open file '" + path + "'.");
+  }
+  if (!read_only && AccessHasItOpen(path)) {
+    ::close(fd);
+    return InUse(path);
+  }
+  *file = fd;
+  return Status::Ok();
+}
+
+void CloseNative(std::intptr_t file) { ::close(Fd(file)); }
+
+bool SizeOf(std::intptr_t file, uint64_t* size) {
+  struct stat st {};
+  if (::fstat(Fd(file), &st) != 0) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+int64_t ReadAt(std::intptr_t file, uint8_t* buf, size_t size, uint64_t offset) {
+  return ::pread(Fd(file), buf, size, static_cast<off_t>(offset));
+}
+
+bool WriteAt(std::intptr_t file, const uint8_t* buf, size_t size, uint64_t offset) {
+  return ::pwrite(Fd(file), buf, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+bool SyncNative(std::intptr_t file) { return ::fsync(Fd(file)) == 0; }
+
+struct flock LockByte(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(kWriteLockByte);
+  lock.l_len = 1;
+  return lock;
+}
+
+LockTry TryLock(std::intptr_t file) {
+  struct flock lock = LockByte(F_WRLCK);
+  if (::fcntl(Fd(file), F_OFD_SETLK, &lock) == 0) return LockTry::kTaken;
+  return errno == EAGAIN || errno == EACCES || errno == EINTR ? LockTry::kBusy
+                                                              : LockTry::kUnsupported;
+}
+
+void UnlockNative(std::intptr_t file) {
+  struct flock lock = LockByte(F_UNLCK);
+  ::fcntl(Fd(file), F_OFD_SETLK, &lock);
+}
+
+#endif
+
+// Whole pages in the open file (at most what a row pointer can name); false
+// when the file cannot be looked at.
+bool PagesInFile(std::intptr_t file, uint32_t page_size, uint32_t* pages) {
+  uint64_t size = 0;
+  if (!SizeOf(file, &size)) return false;
+  *pages = static_cast<uint32_t>(std::min<uint64_t>(size / page_size, 0xFFFFFFu));
   return true;
 }
 }  // namespace
 
-Result<std::unique_ptr<FilePageFile>> FilePageFile::Open(const std::string& path,
-                                                         uint32_t page_size, bool read_only) {
-  int fd = ::open(path.c_str(), read_only ? O_RDONLY : O_RDWR);
-  if (fd < 0) {
-    return Status(errno == ENOENT ? Code::kFileNotFound : Code::kCannotOpen,
-                  "Could not open file '" + path + "'.");
+Status ReadFileStart(const std::string& path, uint8_t* buf, size_t size, size_t* got) {
+  *got = 0;
+  std::intptr_t file = 0;
+  Status s = OpenNative(path, true, &file);
+  if (!s.ok()) {
+    if (s.code() == Code::kFileNotFound) {
+      return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
+    }
+    return s;
   }
-  uint32_t pages = 0;
-  if (!PagesInFile(fd, page_size, &pages)) {
-    ::close(fd);
-    return Status(Code::kIoError, "Disk or network error reading '" + path + "'.");
-  }
-  return std::unique_ptr<FilePageFile>(new FilePageFile(fd, page_size, pages, read_only));
+  int64_t n = ReadAt(file, buf, size, 0);
+  CloseNative(file);
+  // (What cannot be read, a folder for one, is left to the reader of the
+  // header to refuse as too short.)
+  *got = n > 0 ? static_cast<size_t>(n) : 0;
+  return Status::Ok();
 }
 
-FilePageFile::~FilePageFile() { ::close(fd_); }
+Result<std::unique_ptr<FilePageFile>> FilePageFile::Open(const std::string& path,
+                                                         uint32_t page_size, bool read_only) {
+  std::intptr_t file = 0;
+  Status s = OpenNative(path, read_only, &file);
+  if (!s.ok()) return s;
+  uint32_t pages = 0;
+  if (!PagesInFile(file, page_size, &pages)) {
+    CloseNative(file);
+    return Status(Code::kIoError, "Disk or network error reading '" + path + "'.");
+  }
+  return std::unique_ptr<FilePageFile>(new FilePageFile(file, page_size, pages, read_only));
+}
+
+FilePageFile::~FilePageFile() { CloseNative(file_); }
 
 Status FilePageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
   if (page_no >= page_count_) {
     // Another writer may have made the file longer since it was opened.
     uint32_t pages = 0;
-    if (PagesInFile(fd_, page_size_, &pages)) page_count_ = std::max(page_count_, pages);
+    if (PagesInFile(file_, page_size_, &pages)) page_count_ = std::max(page_count_, pages);
     if (page_no >= page_count_) return PageMissing(page_no);
   }
   if (page_no < ahead_first_ || page_no >= ahead_first_ + ahead_pages_) {
     uint32_t n = std::min(kReadAhead, page_count_ - page_no);
     ahead_.resize(static_cast<size_t>(kReadAhead) * page_size_);
-    ssize_t got = ::pread(fd_, ahead_.data(), static_cast<size_t>(n) * page_size_,
-                          static_cast<off_t>(page_no) * page_size_);
-    if (got < static_cast<ssize_t>(page_size_)) {
+    int64_t got = ReadAt(file_, ahead_.data(), static_cast<size_t>(n) * page_size_,
+                         static_cast<uint64_t>(page_no) * page_size_);
+    if (got < static_cast<int64_t>(page_size_)) {
       ahead_pages_ = 0;
       return Status(Code::kIoError, "Disk or network error.");
     }
@@ -72,57 +287,40 @@ Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
   if (read_only_) return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
   if (page_no >= page_count_ + kMaxPagesAhead) return PageMissing(page_no);
   ahead_pages_ = 0;
-  ssize_t put = ::pwrite(fd_, buf, page_size_, static_cast<off_t>(page_no) * page_size_);
-  if (put != static_cast<ssize_t>(page_size_)) {
+  if (!WriteAt(file_, buf, page_size_, static_cast<uint64_t>(page_no) * page_size_)) {
     return Status(Code::kIoError, "Disk or network error.");
   }
   if (page_no >= page_count_) page_count_ = page_no + 1;
   return Status::Ok();
 }
 
-namespace {
-// The byte the write lock is taken on: past any page a row pointer can name.
-constexpr off_t kWriteLockByte = off_t{1} << 40;
-constexpr int kLockWaitMillis = 10000;
-}  // namespace
-
 Status FilePageFile::LockForWriting(bool* changed) {
   *changed = true;
   if (locked_) return Status::Ok();
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kWriteLockByte;
-  lock.l_len = 1;
-  for (int waited = 0;; waited += 5) {
-    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) break;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+  for (int waited = 0;; waited += kRetryMillis) {
+    const LockTry got = TryLock(file_);
+    if (got == LockTry::kTaken) break;
+    if (got == LockTry::kUnsupported)
       break;  // no locks on this file system: the writer goes on alone
-    }
     if (waited >= kLockWaitMillis) {
       return Status(Code::kLocked, "Could not update; currently locked.");
     }
-    ::usleep(5000);
+    Pause();
   }
   locked_ = true;
-  PagesInFile(fd_, page_size_, &page_count_);
+  PagesInFile(file_, page_size_, &page_count_);
   ahead_pages_ = 0;
   return Status::Ok();
 }
 
 void FilePageFile::Unlock() {
   if (!locked_) return;
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kWriteLockByte;
-  lock.l_len = 1;
-  ::fcntl(fd_, F_OFD_SETLK, &lock);
+  UnlockNative(file_);
   locked_ = false;
 }
 
 Status FilePageFile::Sync() {
-  if (::fsync(fd_) != 0) return Status(Code::kIoError, "Disk or network error.");
+  if (!SyncNative(file_)) return Status(Code::kIoError, "Disk or network error.");
   return Status::Ok();
 }
 

@@ -10,6 +10,7 @@
 #define NUVADRI_JET_PAGER_H_
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -50,13 +51,27 @@ class PageFile {
   virtual void Unlock() {}
 };
 
+// Reads up to size bytes from the start of the file at path (UTF-8, wide on
+// Windows) into buf; *got tells how many. kFileNotFound when there is no such
+// file, kCannotOpen when it cannot be read.
+Status ReadFileStart(const std::string& path, uint8_t* buf, size_t size, size_t* got);
+
 // Pages of a file on disk. Not copyable; closes the file when destroyed.
 // Reads go ahead by a few pages (kReadAhead) into one small buffer, since
 // scans read pages mostly in ascending order.
 class FilePageFile : public PageFile {
  public:
-  // Opens path for reading (and writing unless read_only). A file whose size
-  // is not a whole number of pages keeps its whole pages only.
+  // Opens path (UTF-8, wide on Windows) for reading (and writing unless
+  // read_only). A file whose size is not a whole number of pages keeps its
+  // whole pages only.
+  //
+  // A file another program has open is never opened for writing: kFileInUse
+  // names it. On Windows the file is opened for writing with no sharing, so
+  // any other open handle refuses it (another program's for a while, as the
+  // program that started this one may still be ending), and while it is
+  // open nothing else can open it. Elsewhere the sign is the lock file
+  // ("name.ldb") the Access engine keeps beside a database it has open.
+  // Readers share the file with everyone.
   static Result<std::unique_ptr<FilePageFile>> Open(const std::string& path, uint32_t page_size,
                                                     bool read_only);
   ~FilePageFile() override;
@@ -68,18 +83,19 @@ class FilePageFile : public PageFile {
   Status Sync() override;
   uint32_t page_count() const override { return page_count_; }
   uint32_t page_size() const override { return page_size_; }
-  // An open-file-description lock on a byte far past any page, so that two
-  // writers take turns whether they are two processes or two handles of
-  // one. Another writer may have changed the file meanwhile: the page count
-  // is read again and *changed is always true.
+  // A lock on a byte far past any page (an open-file-description lock on
+  // POSIX, LockFileEx on Windows), so that two writers take turns whether
+  // they are two processes or two handles of one. Another writer may have
+  // changed the file meanwhile: the page count is read again and *changed is
+  // always true.
   Status LockForWriting(bool* changed) override;
   void Unlock() override;
 
  private:
   static constexpr uint32_t kReadAhead = 16;
-  FilePageFile(int fd, uint32_t page_size, uint32_t page_count, bool read_only)
-      : fd_(fd), page_size_(page_size), page_count_(page_count), read_only_(read_only) {}
-  int fd_;
+  FilePageFile(std::intptr_t file, uint32_t page_size, uint32_t page_count, bool read_only)
+      : file_(file), page_size_(page_size), page_count_(page_count), read_only_(read_only) {}
+  std::intptr_t file_;  // a descriptor on POSIX, a HANDLE on Windows
   uint32_t page_size_;
   uint32_t page_count_;
   bool read_only_;

@@ -23,7 +23,8 @@ enum class Code : int {
   kDuplicateKey = 3022,          // duplicate value in a unique index
   kFileNotFound = 3024,          // "Could not find file '...'."
   kIoError = 3043,               // disk or network error
-  kCannotOpen = 3051,            // file in use, read-only or no permission
+  kCannotOpen = 3051,            // file opened exclusively, read-only or no permission
+  kFileInUse = 3045,             // "Could not use '...'; file already in use."
   kTableNotFound = 3078,         // "... could not find the input table or query '...'."
   kFieldTooSmall = 3163,         // text longer than the field
   kCannotUpdateField = 3164,     // "Field cannot be updated." (AutoNumber)

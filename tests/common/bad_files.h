@@ -6,9 +6,7 @@
 #ifndef NUVADRI_TESTS_COMMON_BAD_FILES_H_
 #define NUVADRI_TESTS_COMMON_BAD_FILES_H_
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -122,12 +120,12 @@ inline bool PermissionsAreIgnored(const std::filesystem::path& scratch_folder) {
   std::filesystem::permissions(probe, std::filesystem::perms::owner_read |
                                           std::filesystem::perms::group_read |
                                           std::filesystem::perms::others_read);
-  const int fd = ::open(probe.c_str(), O_WRONLY);
-  if (fd >= 0) ::close(fd);
+  std::FILE* f = std::fopen(probe.string().c_str(), "r+b");
+  if (f != nullptr) std::fclose(f);
   std::filesystem::permissions(probe, std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
   std::filesystem::remove(probe);
-  return fd >= 0;
+  return f != nullptr;
 }
 
 inline void MakeReadOnly(const std::filesystem::path& p) {

@@ -8,7 +8,15 @@
 
 #include "desk/temp_folder.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <sys/resource.h>
 
 #include <csignal>
@@ -143,9 +151,32 @@ TEST_F(FileServicesTest, DeletesFilesButNeverFolders) {
   EXPECT_TRUE(fs::is_directory(folder_.path() / "sub"));
 }
 
+// A village folder named beyond ASCII; on Windows the source is hidden, as
+// the backup of the mover database is.
+TEST_F(FileServicesTest, CopiesFindsAndDeletesInFoldersNamedBeyondAscii) {
+  const std::string folder = Utf8FromPath(folder_.path()) + "/D\xC3\xA9sa \xC3\x91usa";
+  fs::create_directories(PathFromUtf8(folder));
+  const std::string backup = folder + "/Gromvale.dll", copy = folder + "/Pendpid.mdb";
+  WriteFile(PathFromUtf8(backup), "the backup");
+#ifdef _WIN32
+  SetFileAttributesW(PathFromUtf8(backup).c_str(), FILE_ATTRIBUTE_HIDDEN);
+#endif
+  EXPECT_TRUE(FileExistsOnDisk(backup));
+  EXPECT_FALSE(FileExistsOnDisk(copy));
+  ASSERT_TRUE(CopyFileOnDisk(backup, copy));
+  EXPECT_EQ(ReadFile(PathFromUtf8(copy)), "the backup");
+  EXPECT_TRUE(DeleteFileOnDisk(copy));
+  EXPECT_FALSE(FileExistsOnDisk(copy));
+}
+
 TEST_F(FileServicesTest, MatchesNamesWithoutRegardToCase) {
   WriteFile(folder_.path() / "SETTING.MDB", "x");
+#ifdef _WIN32
+  // The file system itself ignores letter case there: the name asked for is found.
+  EXPECT_EQ(MatchNameInFolder(folder_.str(), "setting.mdb"), "setting.mdb");
+#else
   EXPECT_EQ(MatchNameInFolder(folder_.str(), "setting.mdb"), "SETTING.MDB");
+#endif
   EXPECT_EQ(MatchNameInFolder(folder_.str(), "settatik.mdb"), "settatik.mdb");
   EXPECT_EQ(MatchNameInFolder(folder_ / "missing", "setting.mdb"), "setting.mdb");
 }

@@ -4,7 +4,6 @@
 #include "jet/create.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,11 @@
 #define NUVADRI_TESTS_JET_WRITE_SUPPORT_H_
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +34,14 @@ namespace jet_test {
 
 using nuvadri_test::CommandOutput;
 
+inline int ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return ::getpid();
+#endif
+}
+
 // mdbtools looked for once per run; some tests ask in a loop.
 inline bool HaveMdbTools() {
   static const bool have = nuvadri_test::HaveMdbTools();
@@ -42,12 +54,14 @@ class TempDir {
  public:
   TempDir() {
     path_ = std::filesystem::temp_directory_path() /
-            ("jet_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    std::filesystem::remove_all(path_);
+            ("jet_test_" + std::to_string(ProcessId()) + "_" + std::to_string(counter_++));
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
-    if (std::getenv("JET_TEST_KEEP") == nullptr) std::filesystem::remove_all(path_);
+    std::error_code ec;  // (a file left read-only must not end the test program)
+    if (std::getenv("JET_TEST_KEEP") == nullptr) std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -2,9 +2,11 @@
 // kept in step, and files cut short mid-change.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -387,6 +389,7 @@ TEST(WriteAccessFilesTest, RowsAddedToAccessTablesReadBack) {
   for (const std::string& src : jet_test::FixtureFiles({"access/jet4"}, {".mdb"})) {
     const std::string path = dir.File(fs::path(src).filename().string());
     fs::copy_file(src, path);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     Result<Database> db = Database::Open(path);
     if (!db.ok()) continue;
     for (const std::string& table : db->TableNames()) {
@@ -423,6 +426,10 @@ TEST(WriteAccessFilesTest, RowsAddedToAccessTablesReadBack) {
   }
   EXPECT_GT(tables_written, 0);
 }
+
+#ifndef _WIN32
+// Two writer processes are started with fork, which Windows does not have;
+// there the write open's sharing keeps a second program out (pager tests).
 
 // Runs body in a child process; returns its pid. The child ends with
 // body's exit code, without running the parent's handlers.
@@ -516,6 +523,8 @@ TEST_F(WriteTest, ReaderWhileAnotherProcessWritesNeverCrashes) {
   EXPECT_EQ(ReadAll(db, "People").size(), 1500u);
   ExpectIndexesMatchRows(db, "People");
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace jet

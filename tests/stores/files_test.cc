@@ -26,17 +26,32 @@ class CaseInsensitiveLookup : public ::testing::Test {
   TempFolder folder_;
 };
 
+#ifdef _WIN32
+// There the file system ignores letter case itself: the spelling asked for
+// reaches the stored file.
+TEST_F(CaseInsensitiveLookup, EverySpellingInTheProgramFolderFindsTheFile) {
+  EXPECT_TRUE(fs::equivalent(InFolder(folder_.str(), kSettingLower), Stored("SETTING.MDB")));
+  EXPECT_TRUE(fs::equivalent(InFolder(folder_.str(), kSetting), Stored("SETTING.MDB")));
+}
+#else
 TEST_F(CaseInsensitiveLookup, EverySpellingInTheProgramFolderFindsTheFile) {
   EXPECT_EQ(InFolder(folder_.str(), kSettingLower), Stored("SETTING.MDB"));
   EXPECT_EQ(InFolder(folder_.str(), kSetting), Stored("SETTING.MDB"));
 }
+#endif
 
 TEST_F(CaseInsensitiveLookup, BareNameFindsTheFileInTheCurrentDirectory) {
   fs::path before = fs::current_path();
   fs::current_path(folder_.path());
   std::string found = Bare(kSettingBare);
+  const bool same = fs::equivalent(found, folder_.path() / "SETTING.MDB");
   fs::current_path(before);
+#ifdef _WIN32
+  EXPECT_TRUE(same) << found;
+#else
+  EXPECT_TRUE(same);
   EXPECT_EQ(found, "SETTING.MDB");
+#endif
 }
 
 TEST_F(CaseInsensitiveLookup, BareNameOfAnotherDirectoryIsNotFound) {

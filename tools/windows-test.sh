@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the Windows programs with MinGW-w64 (folder build-win) and runs their
+# tests under Wine, then lays out the update folder (build-win/update) and
+# prints the programs' sizes. Installs nothing: tools/setup.sh puts MinGW-w64
+# and Wine on the machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+# A Wine prefix of our own, made once; no prompts for Mono or Gecko, no
+# noise on the console, no display needed for console programs.
+export WINEPREFIX="${WINEPREFIX:-$PWD/build-win/wine}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+fi
+
+start=$(date +%s)
+cmake --build build-win -j"$jobs"
+built=$(date +%s)
+ctest --test-dir build-win --output-on-failure -j"$jobs"
+tested=$(date +%s)
+wineserver -k 2>/dev/null || true
+
+rm -rf build-win/update
+cmake --install build-win --prefix build-win/update --strip >/dev/null
+echo "Windows build: $((built - start)) s; tests under Wine: $((tested - built)) s"
+echo "The update folder (build-win/update), stripped:"
+(cd build-win/update && find . -type f -printf '  %-22p %10s bytes\n' | sort)
