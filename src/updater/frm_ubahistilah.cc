@@ -13,6 +13,7 @@
 #include <string>
 
 #include "desk/error_rules.h"
+#include "desk/qt/combo_boxes.h"
 #include "jet/database.h"
 #include "stores/files.h"
 #include "stores/tables.h"
@@ -86,8 +87,9 @@ QWidget* MakeControl(QWidget* parent, const L::Control& c) {
     case L::Kind::kComboBox: {
       auto* combo = new QComboBox(parent);
       combo->setEditable(true);
-      // Typed words go only into the record, never into the list.
-      combo->setInsertPolicy(QComboBox::NoInsert);
+      // What is typed is what is saved: never completed to a list word, and
+      // typed words go only into the record, never into the list.
+      desk::KeepTypedText(combo);
       combo->setDuplicatesEnabled(true);
       combo->setFont(Font(L::kComboPoints, true));
       w = combo;
@@ -307,7 +309,8 @@ void frm_UbahIstilah::Command1_Click() {
     if (!rule.Ok(rs.SetField(position, TextValue(text)))) return;
   }
   if (!rule.Ok(rs.Update())) return;
-  db->Close();
+  // The engine writes the record on closing: a failed write is not a save.
+  if (!rule.Ok(db->Close())) return;
   tuTup();
 }
 

@@ -1,5 +1,6 @@
 // The address pickers: each list holds exactly the rows its filter admits,
 // in table order, and Enter walks the address to the OK button.
+#include <QWheelEvent>
 #include <cstdlib>
 
 #include "review/support.h"
@@ -150,6 +151,50 @@ TEST_F(PickersTest, UnreadableListSourcesLeaveEmptyListsTellOnceAndKeepTheProgra
   EXPECT_NE(desk_.messages()[1].text.find("Desa"), std::string::npos);
   EXPECT_NE(desk_.messages()[2].text.find("Dukuh"), std::string::npos);
   fs::current_path(folder_.path());
+}
+
+// Turns the mouse wheel over the box w by notches (down when positive). The
+// event goes to the box itself: one sent to its text field would not be
+// passed on to the box as the mouse's own are.
+void Wheel(QWidget* w, int notches) {
+  const QPointF at = QPointF(w->rect().center());
+  QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &wheel);
+  QApplication::processEvents();
+}
+
+TEST_F(PickersTest, TheWheelChangesNoPickerWithoutTheFocus) {
+  SKIP_UNLESS_ENGINE_READS();
+  auto& f = Open();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  f.t_rt7->setFocus();
+  Wheel(f.t_prop7, 2);
+  EXPECT_EQ(f.t_prop7->currentIndex(), -1);
+  EXPECT_EQ(f.t_prop7->currentText(), "");
+  EXPECT_EQ(f.t_kab7->count(), 0) << "no regency list for a province nobody chose";
+
+  // A complete address: the wheel over its village changes nothing.
+  Choose(f.t_prop7, 0);
+  Type(f.t_kec7, "teupah selatan");
+  ASSERT_GT(f.t_desa7->count(), 1);
+  Choose(f.t_desa7, 0);
+  const QString village = f.t_desa7->currentText();
+  const QStringList hamlets = Items(f.t_dukuh7);
+  f.t_rt7->setFocus();
+  for (QComboBox* box : {f.t_desa7, f.ket_desa7}) {
+    const QString before = box->currentText();
+    Wheel(box, 1);
+    EXPECT_EQ(box->currentText(), before) << box->objectName().toStdString();
+  }
+  EXPECT_EQ(f.t_desa7->currentText(), village);
+  EXPECT_EQ(Items(f.t_dukuh7), hamlets);
+
+  // In the box the operator is in, the wheel is a choice.
+  f.t_prop7->setFocus();
+  Wheel(f.t_prop7, 1);
+  EXPECT_EQ(f.t_prop7->currentIndex(), 1);
 }
 
 class EnterChainTest : public VillageTest {};
