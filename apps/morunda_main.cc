@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "desk/qt/qt_desk.h"
+#include "desk/qt/qt_window.h"
 #include "updater/frm_ubahistilah.h"
 
 int main(int argc, char** argv) {
@@ -12,10 +13,9 @@ int main(int argc, char** argv) {
   // open; the program must not end there.
   QApplication::setQuitOnLastWindowClosed(false);
   desk::QtDesk desk("Sulvaro");
-  updater::frm_UbahIstilah dialog(desk);
-  dialog.show();
-  // Ask for the focus: its activation loads the dialog, and a display
-  // without a window manager activates nothing by itself.
-  dialog.activateWindow();
+  desk::QtToolkit toolkit;
+  updater::frm_UbahIstilah dialog(desk, toolkit);
+  // Its activation loads the dialog.
+  dialog.Show();
   return QApplication::exec();
 }

@@ -26,6 +26,7 @@
 
 #include "common/shared.h"
 #include "desk/files.h"
+#include "desk/qt/qt_window.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
 #include "jet/database.h"
@@ -213,16 +214,17 @@ class ChainTest : public ::testing::Test {
   // lets the update run to its end.
   void Update(const QString& province_word) {
     updater_desk_.set_program_folder(folder_.str());
-    dialog_ = std::make_unique<updater::frm_UbahIstilah>(updater_desk_);
-    dialog_->show();
-    dialog_->activateWindow();  // its activation loads it
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->isActiveWindow(); }, 5000));
-    auto* tiprop = dialog_->findChild<QLineEdit*>("tiprop");
+    dialog_ = std::make_unique<updater::frm_UbahIstilah>(updater_desk_, qt_);
+    QWidget* dialog = desk::WidgetOf(dialog_->window().peer());
+    dialog->show();
+    dialog->activateWindow();  // its activation loads it
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 5000));
+    auto* tiprop = dialog->findChild<QLineEdit*>("tiprop");
     ASSERT_NE(tiprop, nullptr);
     ASSERT_EQ(tiprop->text(), "Propinsi") << "the dialog shows the stored word";
     tiprop->selectAll();
     Type(tiprop, province_word);
-    QTest::mouseClick(dialog_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
     // The progress window's activation runs the whole update.
     ASSERT_TRUE(QTest::qWaitFor([this] { return updater_desk_.ended(); }, 2 * 3600 * 1000))
         << "the update run did not end";
@@ -390,6 +392,7 @@ class ChainTest : public ::testing::Test {
   nuvadri_test::TempFolder drive_c_;
   desk::ScriptedDesk desk_{"Bintora"};
   desk::ScriptedDesk updater_desk_{"Sulvaro"};
+  desk::QtToolkit qt_;
   std::unique_ptr<review::frm_Cekrecdatpin> form_;
   std::unique_ptr<updater::frm_UbahIstilah> dialog_;
   fs::path cwd_;
