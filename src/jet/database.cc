@@ -371,6 +371,8 @@ Database::~Database() { Close(); }
 
 namespace {
 
+FileHook* file_hook = nullptr;  // tests only (Internals::SetFileHook)
+
 // What the header page says about a file.
 struct HeaderFacts {
   bool jet4 = false;
@@ -448,17 +450,24 @@ Result<Database> Database::Open(const std::string& path, OpenMode mode) {
   if (!s.ok()) return s;
   const format::Layout& L = format::Layout::For(h.jet4);
   bool read_only = mode == OpenMode::kReadOnly;
-  auto file = FilePageFile::Open(path, L.page_size, read_only);
+  const bool refused = !read_only && file_hook != nullptr && file_hook->RefusesWriting(path);
+  auto file = refused ? Result<std::unique_ptr<FilePageFile>>(
+                            Status(Code::kCannotOpen, "Could not open file '" + path + "'."))
+                      : FilePageFile::Open(path, L.page_size, read_only);
   if (!file.ok() && !read_only && file.status().code() == Code::kCannotOpen) {
     // A file we may not write is opened read-only, as the engine does.
     read_only = true;
     file = FilePageFile::Open(path, L.page_size, true);
   }
   if (!file.ok()) return file.status();
-  auto state = OpenState(path, h, std::move(file.value()), read_only);
+  std::unique_ptr<PageFile> pages = std::move(file.value());
+  if (file_hook != nullptr) pages = file_hook->Wrap(path, std::move(pages));
+  auto state = OpenState(path, h, std::move(pages), read_only);
   if (!state.ok()) return state.status();
   return Database(std::move(state.value()));
 }
+
+void Internals::SetFileHook(FileHook* hook) { file_hook = hook; }
 
 Result<Database> Internals::OpenBytes(std::vector<uint8_t> bytes, const std::string& name) {
   HeaderFacts h;
@@ -523,6 +532,12 @@ Status Database::Close() {
   state_.reset();
   return s;
 }
+void Database::Discard() {
+  if (!is_open()) return;
+  state_->Discard();
+  state_->EndWrite();
+}
+
 bool Database::is_open() const { return state_ != nullptr && state_->open; }
 bool Database::is_jet4() const { return state_ != nullptr && state_->jet4; }
 

@@ -83,6 +83,11 @@ class Database {
   Status Close();
   bool is_open() const;
 
+  // Drops the changes the engine still holds, unwritten: the file keeps what
+  // its last write left, and record sets read their tables again. For a
+  // change made of several steps that must all be kept or none.
+  void Discard();
+
   bool is_jet4() const;
 
  private:

@@ -69,6 +69,8 @@ struct DatabaseState {
   // Writes the batch to the file in an order that keeps it readable if the
   // process stops between any two page writes (see write.cc).
   Status Flush();
+  // Drops the batch unwritten; nothing read before is trusted afterwards.
+  void Discard();
   // Takes the file's write lock for a change (held while a batch is held);
   // when another writer may have changed the file meanwhile, cached pages,
   // index pages and table definitions are read again.
@@ -166,8 +168,28 @@ struct RecordSetState {
   bool ok() const { return db != nullptr && db->open; }
 };
 
+// Stands between Database::Open and the files it opens by path, so that tests
+// can make a file refuse writing (as a file without write permission does,
+// whoever runs them) or fail its writes at any point.
+class FileHook {
+ public:
+  virtual ~FileHook() = default;
+  // True when path may not be opened for writing: it is then opened
+  // read-only, as a file the system will not let us write.
+  virtual bool RefusesWriting(const std::string& /*path*/) { return false; }
+  // The page file the database at path uses: file itself, or one around it.
+  virtual std::unique_ptr<PageFile> Wrap(const std::string& /*path*/,
+                                         std::unique_ptr<PageFile> file) {
+    return file;
+  }
+};
+
 struct Internals {
   static DatabaseState* state(const Database& db) { return db.state_.get(); }
+  // Every Database::Open from now on goes through hook (nullptr: none).
+  // REQUIRES: hook outlives its use; no databases are opened meanwhile on
+  // other threads.
+  static void SetFileHook(FileHook* hook);
   // Opens a database held in memory (name stands for its path in messages).
   static Result<Database> OpenBytes(std::vector<uint8_t> bytes, const std::string& name);
 };

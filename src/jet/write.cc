@@ -1584,6 +1584,16 @@ void DatabaseState::EndWrite() {
   write_locked = false;
 }
 
+void DatabaseState::Discard() {
+  if (pager == nullptr) return;
+  pager->Discard();
+  batch_kind = 0;
+  fresh_pages.clear();
+  long_value_pages.clear();
+  index_nodes.clear();
+  ++epoch;
+}
+
 Status DatabaseState::Flush() {
   if (pager == nullptr || batch_kind == 0) return Status::Ok();
   // Growing: new pages, the free-page map (the pages it hands out are off it

@@ -25,6 +25,19 @@ std::string Text(const desk::TextBox* box) { return box->Text(); }
 
 void ShowText(desk::TextBox* box, const std::string& text) { box->SetText(text); }
 
+// The lenient rule, noting its first failure.
+class NotingLenient : public desk::Lenient {
+ public:
+  bool Ok(const jet::Status& status) override {
+    if (!status.ok() && first_.ok()) first_ = status;
+    return status.ok();
+  }
+  const jet::Status& first_failure() const { return first_; }
+
+ private:
+  jet::Status first_;
+};
+
 }  // namespace
 
 // ================================================================= window
@@ -202,7 +215,8 @@ void frm_Cekrecdatpin::proses() {
   constexpr int kLastFieldRead = std::max(
       {stores::penduduk::kNoInduk, stores::penduduk::kNoKtp, stores::penduduk::kNama,
        stores::penduduk::kTanggal, stores::penduduk::kAlamatAsal, stores::penduduk::kKlasPindah});
-  desk::Lenient rule;
+  NotingLenient rule;
+  queue_read_ = false;
   // The month is taken once, so both passes agree on it.
   const std::string this_month = MonthYear(desk_.Today());
 
@@ -233,12 +247,19 @@ void frm_Cekrecdatpin::proses() {
     return;
   }
 
-  // 3. Counting pass.
+  // 3. Counting pass. A walk that fails part way has not read the queue:
+  //    the count is shown, but the window does not hand over on it.
   int waiting = 0;
   desk::WalkToEnd(*pendatang, rule, [&] {
     if (NeedsReview(*pendatang, this_month)) ++waiting;
   });
   no->SetCaption(std::to_string(waiting));
+  if (!rule.first_failure().ok()) {
+    Tell(std::string(messages::kCannotOpen) + "Penduduk.mdb", rule.first_failure());
+    penduduk->Close();
+    return;
+  }
+  queue_read_ = true;
 
   // 4. Display pass: the first record that needs review.
   bool shown = false;
@@ -361,9 +382,13 @@ void frm_Cekrecdatpin::t_pos7an_KeyPress(int KeyAscii) {
 // population record with its register number, appends it with its new
 // address to the mover database and shows the next record.
 //
-// The mover record is saved before the population records are classified:
-// a person leaves the queue only once the mover database holds them, so a
-// refused mover record loses nothing and a repeated click adds no twin.
+// Nothing of a commit is kept unless all of it is. The codes are staged
+// first (the engine holds them, and the population file's write lock, until
+// they are flushed), so a file that cannot take them refuses the commit
+// before anything is written. The mover record then goes to disk, and only
+// then the codes: a person leaves the queue only once the mover database
+// holds them. Should the codes not reach the disk, the mover record is taken
+// back, so that a new try adds no twin.
 void frm_Cekrecdatpin::Command3_Click() {
   desk::Lenient rule;
 
@@ -390,9 +415,8 @@ void frm_Cekrecdatpin::Command3_Click() {
     return;
   }
 
-  // The population records must be able to take the code before the mover
-  // record is added: otherwise the person would stay in the queue with a
-  // mover record, and each new try would add another.
+  // A file opened read-only cannot take the codes: refused before the mover
+  // record is added. (AddNew checks this without writing.)
   if (jet::Status writable = population->AddNew(); !rule.Ok(writable)) {
     Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", writable);
     return;
@@ -400,22 +424,22 @@ void frm_Cekrecdatpin::Command3_Click() {
   population->CancelUpdate();
 
   // 3. The mover record set.
-  auto pendpid = jet::Database::Open(stores::InFolder(folder, stores::kPendpid));
+  const std::string pendpid_path = stores::InFolder(folder, stores::kPendpid);
+  auto pendpid = jet::Database::Open(pendpid_path);
   auto mover = pendpid.ok() ? pendpid->OpenTable(stores::pendpid::kTable)
                             : jet::Result<jet::RecordSet>(pendpid.status());
   if (!rule.Ok(mover.status())) {
-    Tell(std::string(messages::kCannotOpen) + "Pendpid.mdb", mover.status());
+    TellMoverUnopened(pendpid_path, mover.status());
     return;
   }
 
-  // 4. Which population records carry the register number on screen.
+  // 4. Classify the move once for each population record with the register
+  //    number (each shows the district message).
   const std::string induk = Text(txt_Induk);
   const int matching = CountRegister(*population, rule, induk);
-
-  // 5. Classify the move (only when there is a record to classify).
   std::string code;
-  if (matching > 0) {
-    const Place own{Text(txt_propinsi), Text(txt_kabupaten), Text(txt_kecamatan), Text(txt_desa)};
+  const Place own{Text(txt_propinsi), Text(txt_kabupaten), Text(txt_kecamatan), Text(txt_desa)};
+  for (int i = 0; i < matching; ++i) {
     const MoveClass move = ClassifyMove(own, to, Text(t_neg7), [&](const std::string& text) {
       desk_.MessageBox({text, "", desk::Icon::kNone, desk::Buttons::kOk});
     });
@@ -423,23 +447,73 @@ void frm_Cekrecdatpin::Command3_Click() {
     code = move.code;
   }
 
-  // 6. The mover record.
-  if (!AppendMoverRecord(*mover, code)) return;
+  // 5. The codes, staged. A file another program is writing refuses them
+  //    here, and nothing is written.
+  const int classified_before =
+      code.empty() ? 0 : CountClassifiedAs(*population, rule, induk, code);
+  if (!code.empty()) {
+    jet::Status failure;
+    if (ClassifyRegister(*population, rule, induk, code, &failure) > 0) {
+      penduduk->Discard();
+      Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", failure);
+      return;
+    }
+  }
 
-  // 7. The code into every population record with the register number.
-  jet::Status failure;
-  const int unsaved = code.empty() ? 0 : ClassifyRegister(*population, rule, induk, code, &failure);
+  // A mover record an earlier failed commit of this person may have left
+  // goes first.
+  if (left_mover_ && left_mover_->induk == induk) {
+    if (jet::Status gone =
+            WithdrawMoverRecord(*mover, induk, left_mover_->before, left_mover_->fields);
+        !gone.ok()) {
+      penduduk->Discard();
+      Tell(std::string(messages::kCannotSave) + "Pendpid.mdb", gone);
+      return;
+    }
+    left_mover_.reset();
+  }
 
-  // 8. Close the mover database, then the population database.
-  pendpid->Close();
-  penduduk->Close();
-  if (unsaved > 0) Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", failure);
+  // 6. The mover record, on disk before any code.
+  LeftMover added{induk, CountRegister(*mover, rule, induk, stores::pendpid::kNoInduk),
+                  MoverFields(code)};
+  jet::Status saved = SaveNewRecord(*mover, added.fields);
+  if (saved.ok()) saved = mover->Flush();
+  if (!saved.ok()) {
+    penduduk->Discard();
+    Tell(std::string(messages::kCannotSave) + "Pendpid.mdb", saved);
+    TakeBack(*mover, std::move(added));  // a write cut short may have left it
+    return;
+  }
+
+  // 7. The codes, on disk. Should none of them get there, the mover record
+  //    is taken back and the person stays in the queue; should some, it
+  //    stays, since a classified person needs it.
+  if (!code.empty()) {
+    if (jet::Status stored = population->Flush(); !stored.ok()) {
+      penduduk->Discard();
+      Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", stored);
+      if (CountClassifiedAs(*population, rule, induk, code) == classified_before) {
+        TakeBack(*mover, std::move(added));
+      } else {
+        proses();
+      }
+      return;
+    }
+  }
+
+  // 8. Close the mover database, then the population database, each checked.
+  if (jet::Status closed = pendpid->Close(); !closed.ok()) {
+    Tell(std::string(messages::kCannotSave) + "Pendpid.mdb", closed);
+  }
+  if (jet::Status closed = penduduk->Close(); !closed.ok()) {
+    Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", closed);
+  }
 
   // 9. The next record.
   proses();
 }
 
-bool frm_Cekrecdatpin::AppendMoverRecord(jet::RecordSet& mover, std::string_view code) {
+std::vector<MoverField> frm_Cekrecdatpin::MoverFields(std::string_view code) const {
   namespace f = stores::pendpid;
   const std::string induk = Text(txt_Induk);
   std::vector<MoverField> fields = {
@@ -450,12 +524,27 @@ bool frm_Cekrecdatpin::AppendMoverRecord(jet::RecordSet& mover, std::string_view
       {f::kKodePos, Text(t_pos7an)}, {f::kNegara, Text(t_neg7)},
   };
   if (!code.empty()) fields.push_back({f::kKlasPindah, std::string(code)});
-  const jet::Status saved = SaveNewRecord(mover, fields);
-  if (!saved.ok()) {
-    Tell(std::string(messages::kCannotSave) + "Pendpid.mdb", saved);
-    return false;
+  return fields;
+}
+
+void frm_Cekrecdatpin::TakeBack(jet::RecordSet& mover, LeftMover added) {
+  if (WithdrawMoverRecord(mover, added.induk, added.before, added.fields).ok()) return;
+  // Kept in mind, so that the next commit of this person takes it back first.
+  Tell(std::string(messages::kMoverMayRemain) + added.induk, jet::Status());
+  left_mover_ = std::move(added);
+}
+
+void frm_Cekrecdatpin::TellMoverUnopened(const std::string& path, const jet::Status& why) {
+  if (desk_.FileExists(path)) {
+    Tell(std::string(messages::kCannotOpen) + "Pendpid.mdb", why);
+    return;
   }
-  return true;
+  const std::string backup = desk_.SystemPath(std::string(stores::kHiddenBackup));
+  Tell(std::string(messages::kMoverMissing) + desk_.ProgramFolder() +
+           std::string(desk_.FileExists(backup) ? messages::kBackupNotCopied
+                                                : messages::kBackupMissing) +
+           backup,
+       jet::Status());
 }
 
 // ------------------------------------------------------------ exit
@@ -479,7 +568,14 @@ void frm_Cekrecdatpin::Form_Unload(bool& Cancel) {
     return;
   }
 
-  // 3. None left: start the updater if it is there, and end.
+  // 3. None left: start the updater if it is there, and end. A queue that
+  //    could not be read is not empty: the review is not finished, and the
+  //    updater (which deletes this program) is not started.
+  if (!queue_read_) {
+    Tell(messages::kQueueUnread, jet::Status());
+    desk_.EndProgram();
+    return;
+  }
   const std::string updater = stores::InFolder(desk_.ProgramFolder(), stores::kMorunda);
   if (desk_.FileExists(updater) && !desk_.StartProgram(updater)) {
     Tell(std::string(messages::kUpdaterDidNotStart) + "Morunda.dll", jet::Status());

@@ -14,11 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desk/desk.h"
 #include "desk/error_rules.h"
 #include "desk/window.h"
 #include "jet/database.h"
+#include "review/walks.h"
 
 namespace review {
 
@@ -126,14 +128,30 @@ class frm_Cekrecdatpin {
   template <typename Test>
   void RefreshList(desk::ComboBox* target, ListSource& source, desk::ErrorRule& rule,
                    int filter_field, int name_field, Test test);
-  // Appends the mover record; false (and the operator told) when the mover
-  // table would not take it.
-  bool AppendMoverRecord(jet::RecordSet& mover, std::string_view code);
+  // A mover record a commit added: whose, how many records of that person
+  // the mover table held before, and its fields.
+  struct LeftMover {
+    std::string induk;
+    int before = 0;
+    std::vector<MoverField> fields;
+  };
+  // The fields of the new mover record, from the window.
+  std::vector<MoverField> MoverFields(std::string_view code) const;
+  // Takes back the mover record of a failed commit; when that fails too, the
+  // operator is told and the next commit of the person tries again.
+  void TakeBack(jet::RecordSet& mover, LeftMover added);
+  // Tells why the mover table could not be opened; a missing file is named
+  // with the places it and its backup were looked for.
+  void TellMoverUnopened(const std::string& path, const jet::Status& why);
   void Tell(std::string_view text, const jet::Status& why);
   void Unload();
 
   desk::Desk& desk_;
   desk::Window window_;
+  // The last queue scan could read the population table: without it, the
+  // window never hands over to the updater.
+  bool queue_read_ = false;
+  std::optional<LeftMover> left_mover_;
 };
 
 }  // namespace review

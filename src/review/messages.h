@@ -24,6 +24,24 @@ inline constexpr std::string_view kCannotSave = "Data tidak dapat disimpan ke ";
 // A list source of the address pickers cannot be read. Followed by the
 // table name.
 inline constexpr std::string_view kListUnreadable = "Daftar tidak dapat dibaca dari setting.mdb: ";
+// The mover database is not in the program folder and could not be put
+// back from its hidden backup: what is missing and where it was looked for.
+// Followed by the program folder, kBackupMissing or kBackupNotCopied, and
+// the backup's path.
+inline constexpr std::string_view kMoverMissing = "File Pendpid.mdb tidak ada di folder program ";
+inline constexpr std::string_view kBackupMissing =
+    ".\nCadangannya juga tidak ditemukan. Cadangan dicari di: ";
+inline constexpr std::string_view kBackupNotCopied =
+    ".\nCadangannya ada tetapi tidak dapat disalin ke folder program. Cadangan: ";
+// A failed commit left a mover record that could not be taken back.
+// Followed by the register number.
+inline constexpr std::string_view kMoverMayRemain =
+    "Data pindah yang belum lengkap mungkin tertinggal di Pendpid.mdb untuk No. Induk ";
+// The queue could not be read, so the review cannot be finished: the program
+// ends without starting the updater.
+inline constexpr std::string_view kQueueUnread =
+    "Data pendatang tidak dapat dibaca dari Penduduk.mdb, sehingga pemeriksaan belum selesai.\n"
+    "Program pembaruan tidak dijalankan.";
 // The updater exists but would not start.
 inline constexpr std::string_view kUpdaterDidNotStart =
     "Program pembaruan tidak dapat dijalankan: ";

@@ -144,21 +144,38 @@ bool NeedsReview(const Cursor& rs, const std::string& month_year) {
 
 // ------------------------------------------------------------ commit
 
-// True when the current population record carries the register number.
+// True when the current record carries the register number in field (field
+// 1 of the population table, and of the mover table).
 template <typename Cursor>
-bool HoldsRegister(const Cursor& population, std::string_view induk) {
-  auto field = population.Field(stores::penduduk::kNoInduk);
-  return field.ok() && SameRegister(*field, induk);
+bool HoldsRegister(const Cursor& rs, std::string_view induk,
+                   int field = stores::penduduk::kNoInduk) {
+  auto value = rs.Field(field);
+  return value.ok() && SameRegister(*value, induk);
 }
 
-// How many population records carry the register number.
+// How many records carry the register number.
 template <typename Cursor>
-int CountRegister(Cursor& population, desk::ErrorRule& rule, std::string_view induk) {
+int CountRegister(Cursor& rs, desk::ErrorRule& rule, std::string_view induk,
+                  int field = stores::penduduk::kNoInduk) {
   int matching = 0;
-  desk::WalkToEnd(population, rule, [&] {
-    if (HoldsRegister(population, induk)) ++matching;
+  desk::WalkToEnd(rs, rule, [&] {
+    if (HoldsRegister(rs, induk, field)) ++matching;
   });
   return matching;
+}
+
+// How many population records with the register number hold code as their
+// classification.
+template <typename Cursor>
+int CountClassifiedAs(Cursor& population, desk::ErrorRule& rule, std::string_view induk,
+                      std::string_view code) {
+  int holding = 0;
+  desk::WalkToEnd(population, rule, [&] {
+    if (!HoldsRegister(population, induk)) return;
+    auto field = population.Field(stores::penduduk::kKlasPindah);
+    if (field.ok() && !field->is_null() && field->ToText() == code) ++holding;
+  });
+  return holding;
 }
 
 // Stores code as field 64 of every population record with the register
@@ -232,6 +249,46 @@ jet::Status SaveNewRecord(Cursor& rs, const std::vector<MoverField>& fields) {
   }
   rs.CancelUpdate();
   return saved;
+}
+
+// Takes back a mover record that a failed commit may have left: when the
+// mover table holds more records with the register number than `before`
+// (the count ahead of the commit), the one of them that agrees with fields
+// on the most positions (the last such in stored order) is deleted and the
+// deletion written. Ok when nothing was left or it is gone now.
+template <typename Cursor>
+jet::Status WithdrawMoverRecord(Cursor& mover, std::string_view induk, int before,
+                                const std::vector<MoverField>& fields) {
+  desk::Lenient rule;
+  if (CountRegister(mover, rule, induk, stores::pendpid::kNoInduk) <= before) {
+    return jet::Status::Ok();
+  }
+  auto agreement = [&] {
+    int same = 0;
+    for (const MoverField& f : fields) {
+      auto value = mover.Field(f.position);
+      if (value.ok() && (value->is_null() ? f.text.empty() : value->ToText() == f.text)) ++same;
+    }
+    return same;
+  };
+  int best = -1;
+  int best_place = -1;
+  int place = 0;
+  desk::WalkToEnd(mover, rule, [&] {
+    if (HoldsRegister(mover, induk, stores::pendpid::kNoInduk)) {
+      const int same = agreement();
+      if (same >= best) {
+        best = same;
+        best_place = place;
+      }
+    }
+    ++place;
+  });
+  jet::Status s = mover.MoveFirst();
+  for (int i = 0; s.ok() && i < best_place; ++i) s = mover.MoveNext();
+  if (s.ok()) s = mover.Delete();
+  if (s.ok()) s = mover.Flush();
+  return s;
 }
 
 }  // namespace review

@@ -153,7 +153,8 @@ void frm_UbahIstilah::Command1_Click() {
     if (!rule.Ok(rs.SetField(position, jet::Value::Text(text)))) return;
   }
   if (!rule.Ok(rs.Update())) return;
-  db->Close();
+  // The engine writes the record on closing: a failed write is not a save.
+  if (!rule.Ok(db->Close())) return;
   tuTup();
 }
 

@@ -62,15 +62,26 @@ void Menu_Seting::Proses() {
   std::optional<UpdateFiles> files = OpenUpdateFiles(folder, strict);
   if (!files) return;
 
-  // 4, 5. From here on a failing step is skipped.
-  desk::Lenient lenient;
+  // 4, 5. From here on a failing step is skipped; a table that could not be
+  // written stops the refresh.
+  RefreshRule lenient;
   RefreshAll(*files, lenient, *this);
 
   // 6. Close Sarokim.dll, Settatik.mdb, Setting.mdb.
-  CloseUpdateFiles(*files);
+  const jet::Status closed = CloseUpdateFiles(*files);
 
   // 7. The window goes; the run goes on.
   CloseWindow();
+
+  // A table that did not reach the disk is no finished update: the run-time
+  // error report instead of the completion message, and the program ends
+  // with Tovalek.exe kept (so the chain can run again) and nothing started.
+  const jet::Status& fault = lenient.fault().ok() ? closed : lenient.fault();
+  if (!fault.ok()) {
+    desk_.RunTimeError(fault.number(), fault.description());
+    desk_.EndProgram();
+    return;
+  }
 
   // 8. Completion message, also when rows could not be copied.
   desk_.MessageBox({kDone, kDoneTitle, desk::Icon::kInformation, desk::Buttons::kOk});

@@ -50,8 +50,29 @@ void RefreshAll(UpdateFiles& files, desk::ErrorRule& rule, RefreshProgress& prog
   RefreshTables(files.Pairs(), rule, progress);
 }
 
-void CloseUpdateFiles(UpdateFiles& files) {
-  for (jet::Database& db : files.databases) db.Close();
+jet::Status CloseUpdateFiles(UpdateFiles& files) {
+  jet::Status first;
+  for (jet::Database& db : files.databases) {
+    jet::Status closed = db.Close();
+    if (first.ok()) first = closed;
+  }
+  return first;
+}
+
+bool IsStorageFault(const jet::Status& status) {
+  switch (status.code()) {
+    case jet::Code::kIoError:
+    case jet::Code::kCorrupt:
+    case jet::Code::kLocked:
+    case jet::Code::kReadOnly:
+    case jet::Code::kObjectClosed:
+    case jet::Code::kCannotOpen:
+    case jet::Code::kFileNotFound:
+    case jet::Code::kNotADatabase:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace updater

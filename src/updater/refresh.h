@@ -13,7 +13,11 @@
 // - a new row the target refuses (duplicate key, required field without a
 //   value, a value the field cannot hold) is dropped with CancelUpdate, so no
 //   half-filled pending row is carried into the next one;
-// - a row whose relative position cannot be read leaves Pbar1 where it was.
+// - a row whose relative position cannot be read leaves Pbar1 where it was;
+// - a table that cannot be written to disk (a write or a flush fails, the
+//   file is locked by another writer) or a file that becomes unreadable is
+//   not a refused row: RefreshRule notes it and the refresh stops there, so
+//   that the run can report it instead of the completion message.
 //
 // The loop is a template over the record set so that it can run on the
 // engine's jet::RecordSet or on any table with the same calls.
@@ -44,6 +48,27 @@ class RefreshProgress {
   virtual void SetPbar2(int value) = 0;
 };
 
+// True when a failed step means the files could not be written or read,
+// rather than that one row was refused.
+bool IsStorageFault(const jet::Status& status);
+
+// The refresh's lenient rule: a failing step is skipped, but the first
+// storage fault is noted and halts the refresh.
+class RefreshRule : public desk::ErrorRule {
+ public:
+  bool Ok(const jet::Status& status) override {
+    if (status.ok()) return true;
+    if (fault_.ok() && IsStorageFault(status)) fault_ = status;
+    return false;
+  }
+  bool halted() const override { return !fault_.ok(); }
+  // The first storage fault; Ok when there was none.
+  const jet::Status& fault() const { return fault_; }
+
+ private:
+  jet::Status fault_;
+};
+
 // pbar2 before each table; the first table leaves pbar2 as it is.
 inline constexpr std::array<std::optional<int>, stores::kRefreshTables.size()> kPbar2Before = {
     std::nullopt, 10, 20, 30, 70, 80};
@@ -58,7 +83,10 @@ struct RefreshPair {
 // Empties target: every row that can be deleted is deleted, in stored order.
 template <typename Table>
 void EmptyTable(Table& target, desk::ErrorRule& rule) {
-  desk::WalkToEnd(target, rule, [&] { rule.Ok(target.Delete()); });
+  desk::WalkToEnd(target, rule, [&] {
+    rule.Ok(target.Delete());
+    return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
+  });
 }
 
 // Adds every source row to target, positions 0 .. copied-1, reporting each
@@ -69,12 +97,13 @@ void CopyRows(Table& source, Table& target, int copied, desk::ErrorRule& rule,
   desk::WalkToEnd(source, rule, [&] {
     auto where = source.RelativePosition();
     if (rule.Ok(where.status())) progress.SetPbar1(*where);
-    if (!rule.Ok(target.AddNew())) return;
+    if (!rule.Ok(target.AddNew())) return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
     for (int i = 0; i < copied; ++i) {
       auto value = source.Field(i);
       if (rule.Ok(value.status())) rule.Ok(target.SetField(i, *value));
     }
     if (!rule.Ok(target.Update())) target.CancelUpdate();
+    return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
   });
 }
 
@@ -83,7 +112,7 @@ void CopyRows(Table& source, Table& target, int copied, desk::ErrorRule& rule,
 template <typename Table>
 void RefreshTables(const std::array<RefreshPair<Table>, stores::kRefreshTables.size()>& pairs,
                    desk::ErrorRule& rule, RefreshProgress& progress) {
-  for (std::size_t k = 0; k < pairs.size(); ++k) {
+  for (std::size_t k = 0; k < pairs.size() && !rule.halted(); ++k) {
     progress.SetPbar1(0);
     if (kPbar2Before[k]) progress.SetPbar2(*kPbar2Before[k]);
     if (pairs[k].target != nullptr) EmptyTable(*pairs[k].target, rule);
@@ -121,7 +150,8 @@ std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, desk::Erro
 void RefreshAll(UpdateFiles& files, desk::ErrorRule& rule, RefreshProgress& progress);
 
 // Closes the databases in the order they were opened; their tables end too.
-void CloseUpdateFiles(UpdateFiles& files);
+// Returns the first failure (held changes that could not be written).
+jet::Status CloseUpdateFiles(UpdateFiles& files);
 
 }  // namespace updater
 

@@ -4,6 +4,7 @@
 // the handler skips the one step, and nothing else is lost: files that
 // should not be written stay byte for byte as they were.
 #include "common/bad_files.h"
+#include "common/faulty_files.h"
 #include "review/support.h"
 
 namespace review_test {
@@ -117,13 +118,23 @@ class BadInputTest : public VillageTest {
   }
 
   // Penduduk.mdb could not be read: the window stays open on counter "0",
-  // says why, and the updater is not started on a queue nobody read.
-  void ExpectPopulationUnreadAndTold(const review::frm_Cekrecdatpin& f) {
+  // says why, and the updater is not started on a queue nobody read: neither
+  // by "OK->Lanjut" (press) nor by closing the window; the operator is told
+  // and the program ends.
+  void ExpectPopulationUnreadAndTold(review::frm_Cekrecdatpin& f, bool press) {
     EXPECT_TRUE(Visible());
     EXPECT_EQ(f.no->Caption(), "0");
     EXPECT_TRUE(Told("Penduduk.mdb")) << Shown();
     EXPECT_FALSE(desk_.ended());
     EXPECT_TRUE(desk_.started().empty()) << "the updater must not start on an unread queue";
+    if (press) {
+      Press(f.Command3);
+    } else {
+      Operator().CloseBox();
+    }
+    EXPECT_TRUE(desk_.ended());
+    EXPECT_TRUE(desk_.started().empty()) << "the updater must not start on an unread queue";
+    EXPECT_TRUE(Told("Program pembaruan tidak dijalankan")) << Shown();
   }
 
   // Enters a new address and presses Simpan `presses` times: each commit is
@@ -138,22 +149,29 @@ class BadInputTest : public VillageTest {
     EXPECT_EQ(f.no->Caption(), "40");
   }
 
-  // Takes write permission from p; false (and the test skipped) where the
-  // tests run as a user whom permissions do not stop.
+  // Takes write permission from p. Where the tests run as a user whom
+  // permissions do not stop (root), a file is made to refuse writing through
+  // the engine instead; a folder cannot be, and false skips the test.
   bool ReadOnly(const fs::path& p) {
-    if (nuvadri_test::PermissionsAreIgnored(drive_c_.path())) return false;
+    if (nuvadri_test::PermissionsAreIgnored(drive_c_.path())) {
+      if (fs::is_directory(p)) return false;
+      if (!faults_) faults_.emplace();
+      faults_->RefuseWriting(p.filename().string());
+      return true;
+    }
     nuvadri_test::MakeReadOnly(p);
     made_read_only_.push_back(p);
     return true;
   }
 
   std::vector<fs::path> made_read_only_;
+  std::optional<nuvadri_test::FaultyFiles> faults_;
 };
 
-#define SKIP_UNLESS_READ_ONLY(path)                                                        \
-  if (!ReadOnly(path))                                                                     \
-  GTEST_SKIP() << "a file of mode 0444 can be written here (running as root?): read-only " \
-                  "files cannot be tested"
+#define SKIP_UNLESS_READ_ONLY(path)                                                  \
+  if (!ReadOnly(path))                                                               \
+  GTEST_SKIP() << "a folder of mode 0555 can be written here (running as root?): a " \
+                  "read-only folder cannot be tested"
 
 // ---------------------------------------------------- damaged databases
 
@@ -186,8 +204,7 @@ TEST_P(DamagedFileTest, PopulationKeepsTheWindowOpenSaysWhyAndWritesNothing) {
   PutUpdater();
   const Bytes before = Written();
   auto& f = Open();
-  ExpectPopulationUnreadAndTold(f);
-  Press(f.Command3);  // counter "0": unloads, the program ends
+  ExpectPopulationUnreadAndTold(f, GetParam() != Damage::kTruncated);
   EXPECT_EQ(Written(), before);
 }
 
@@ -266,7 +283,7 @@ TEST_F(ShapeTest, PopulationWithFewerFieldsThanReadIsNotTakenForAnEmptyQueue) {
   PutUpdater();
   const Bytes before = Written();
   auto& f = Open();
-  ExpectPopulationUnreadAndTold(f);
+  ExpectPopulationUnreadAndTold(f, true);
   EXPECT_EQ(Written(), before);
 }
 

@@ -215,6 +215,34 @@ TEST_F(CommitTest, WithoutTheMoverDatabaseNothingIsClassified) {
   EXPECT_EQ(nuvadri_test::ReadFile(folder_.path() / "Penduduk.mdb"), penduduk);
   EXPECT_EQ(f.no->Caption(), "40");
   EXPECT_TRUE(Visible());
+  // What is missing, and where the file and its backup were looked for.
+  const std::string& told = desk_.messages()[0].text;
+  EXPECT_NE(told.find("tidak ada di folder program " + folder_.str()), std::string::npos) << told;
+  EXPECT_NE(told.find("tidak ditemukan"), std::string::npos) << told;
+  EXPECT_NE(told.find(BackupPath().string()), std::string::npos) << told;
+}
+
+TEST_F(CommitTest, TheDistrictMessageIsShownForEachRecordOfTheRegisterNumber) {
+  SKIP_UNLESS_ENGINE_WRITES();
+  {  // A second population record carries the register number on screen.
+    auto db = jet::Database::Open((folder_.path() / "Penduduk.mdb").string());
+    ASSERT_TRUE(db.ok());
+    auto rs = db->OpenTable("Pendatang");
+    ASSERT_TRUE(rs.ok());
+    while (!rs->at_end() && rs->Field(1)->ToText() != "100188") ASSERT_TRUE(rs->MoveNext().ok());
+    ASSERT_TRUE(rs->Edit().ok());
+    ASSERT_TRUE(rs->SetField(1, jet::Value::Text("100044")).ok());
+    ASSERT_TRUE(rs->Update().ok());
+    ASSERT_TRUE(db->Close().ok());
+  }
+  auto& f = Open();
+  ASSERT_EQ(f.txt_Induk->Text(), "100044");
+  EnterAddress({"Indonesia", "JAWA TENGAH", "KABUPATEN BOYOLALI", "CEPOGO", "CEPOGO"});
+  Press(f.Command3);
+  const desk::Message district{"SELO = CEPOGO", "Bintora", desk::Icon::kNone, desk::Buttons::kOk};
+  EXPECT_EQ(desk_.messages(), (std::vector<desk::Message>{district, district}));
+  EXPECT_EQ(CodesOf("100044"), (std::vector<Cell>{std::string("2"), std::string("2")}));
+  EXPECT_EQ(Movers().size(), 1u);
 }
 
 TEST_F(CommitTest, ACounterOfZeroUnloadsWithoutOpeningAnything) {

@@ -153,6 +153,37 @@ TEST_F(PickersTest, UnreadableListSourcesLeaveEmptyListsTellOnceAndKeepTheProgra
   fs::current_path(folder_.path());
 }
 
+TEST_F(PickersTest, TheWheelChangesNoPickerWithoutTheFocus) {
+  SKIP_UNLESS_ENGINE_READS();
+  auto& f = Open();
+  f.t_rt7->SetFocus();
+  Operator().Scroll("t_prop7", 2);
+  EXPECT_EQ(f.t_prop7->ListIndex(), -1);
+  EXPECT_EQ(f.t_prop7->Text(), "");
+  EXPECT_EQ(f.t_kab7->ListCount(), 0) << "no regency list for a province nobody chose";
+
+  // A complete address: the wheel over its village changes nothing.
+  Choose(f.t_prop7, 0);
+  Type(f.t_kec7, "teupah selatan");
+  ASSERT_GT(f.t_desa7->ListCount(), 1);
+  Choose(f.t_desa7, 0);
+  const std::string village = f.t_desa7->Text();
+  const std::vector<std::string> hamlets = Items(f.t_dukuh7);
+  f.t_rt7->SetFocus();
+  for (const desk::ComboBox* box : {f.t_desa7, f.ket_desa7}) {
+    const std::string before = box->Text();
+    Operator().Scroll(box->name(), 1);
+    EXPECT_EQ(box->Text(), before) << box->name();
+  }
+  EXPECT_EQ(f.t_desa7->Text(), village);
+  EXPECT_EQ(Items(f.t_dukuh7), hamlets);
+
+  // In the box the operator is in, the wheel is a choice.
+  f.t_prop7->SetFocus();
+  Operator().Scroll("t_prop7", 1);
+  EXPECT_EQ(f.t_prop7->ListIndex(), 1);
+}
+
 class EnterChainTest : public VillageTest {};
 
 TEST_F(EnterChainTest, TenEnterPressesFromTheCountryReachTheOkButton) {

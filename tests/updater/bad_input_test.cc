@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/bad_files.h"
+#include "common/faulty_files.h"
 #include "desk/memory_window.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
@@ -126,10 +129,16 @@ class UpdaterBadInputTest : public ::testing::Test {
     }
   }
 
-  // Takes write permission from p; false where the tests run as a user whom
-  // permissions do not stop.
+  // Takes write permission from p. Where the tests run as a user whom
+  // permissions do not stop (root), a file is made to refuse writing through
+  // the engine instead; a folder cannot be, and false skips the test.
   bool ReadOnly(const fs::path& p) {
-    if (nuvadri_test::PermissionsAreIgnored(scratch_.path())) return false;
+    if (nuvadri_test::PermissionsAreIgnored(scratch_.path())) {
+      if (fs::is_directory(p)) return false;
+      if (!faults_) faults_.emplace();
+      faults_->RefuseWriting(p.filename().string());
+      return true;
+    }
     nuvadri_test::MakeReadOnly(p);
     made_read_only_.push_back(p);
     return true;
@@ -144,12 +153,13 @@ class UpdaterBadInputTest : public ::testing::Test {
   int bar_writes_ = 0;
   int next_windows_ = 0;
   std::vector<fs::path> made_read_only_;
+  std::optional<nuvadri_test::FaultyFiles> faults_;
 };
 
-#define SKIP_UNLESS_READ_ONLY(path)                                                        \
-  if (!ReadOnly(path))                                                                     \
-  GTEST_SKIP() << "a file of mode 0444 can be written here (running as root?): read-only " \
-                  "files cannot be tested"
+#define SKIP_UNLESS_READ_ONLY(path)                                                  \
+  if (!ReadOnly(path))                                                               \
+  GTEST_SKIP() << "a folder of mode 0555 can be written here (running as root?): a " \
+                  "read-only folder cannot be tested"
 
 // ---------------------------------------------------- damaged databases
 
@@ -378,6 +388,68 @@ TEST_F(ReadOnlyTest, ProgramFolderLetsSimpanAndTheRunWriteInPlaceAndKeepsTovalek
   EXPECT_TRUE(fs::exists(File("Tovalek.exe"))) << "a failing deletion is passed over";
   EXPECT_EQ(desk_.started(), std::vector<std::string>{File("Pelindra.exe").string()});
   EXPECT_TRUE(desk_.ended());
+}
+
+// ------------------------------------------------- writes that fail
+
+// Files that stop taking writes part way (a full disk, a failing drive): a
+// save or a refresh that did not reach the disk is reported, never taken
+// for done.
+using FailedWriteTest = UpdaterBadInputTest;
+
+TEST_F(FailedWriteTest, SimpanWhoseRecordCannotBeWrittenReportsTheErrorAndEnds) {
+  nuvadri_test::FaultyFiles faults;
+  OpenDialog();
+  const Row record = ExportTable(File("Kanterul.dll"), "IsdlmDesa").at(0);
+  Box("tiprop")->SetText("Provinsi");
+  faults.CutAfter("Kanterul.dll", 0);
+  Click("Command1");
+  ExpectEndedWithError(jet::Code::kIoError);
+  EXPECT_EQ(ExportTable(File("Kanterul.dll"), "IsdlmDesa").at(0), record);
+}
+
+TEST_F(FailedWriteTest, RefreshCutAtAnyWriteReportsTheErrorKeepsTovalekAndStartsNothing) {
+  SmallSource(5);
+  const auto start = Snapshot();
+  nuvadri_test::FaultyFiles faults;
+  Run();  // a whole run: how many writes setting.mdb takes
+  ASSERT_TRUE(desk_.run_time_errors().empty());
+  const uint64_t writes = faults.writes("setting.mdb");
+  ASSERT_GT(writes, 0u);
+  // The first writes, then cuts spread over the whole run (each run empties
+  // the village's large tables, so not every write is tried).
+  std::set<uint64_t> cuts = {0, 1, 2, writes - 1};
+  for (uint64_t k = 1; k < 8; ++k) cuts.insert(writes * k / 8);
+  for (uint64_t cut : cuts) {
+    SCOPED_TRACE("setting.mdb cut after " + std::to_string(cut) + " of " + std::to_string(writes) +
+                 " writes");
+    window_.reset();
+    for (const char* name : {"setting.mdb", "settatik.mdb", "Tovalek.exe"}) {
+      nuvadri_test::WriteFile(File(name), start.at(name));
+    }
+    const size_t errors = desk_.run_time_errors().size();
+    const size_t messages = desk_.messages().size();
+    const int ends = desk_.end_count();
+    faults.CutAfter("setting.mdb", cut);
+    window_ = std::make_unique<Menu_Seting>(desk_, toolkit_);
+    window_->Show();
+    toolkit_.Settle();
+    ASSERT_EQ(desk_.run_time_errors().size(), errors + 1);
+    EXPECT_EQ(desk_.run_time_errors().back().number, static_cast<int>(jet::Code::kIoError));
+    EXPECT_EQ(desk_.messages().size(), messages) << "no completion message";
+    EXPECT_EQ(desk_.end_count(), ends + 1);
+    EXPECT_EQ(desk_.started().size(), 1u) << "only the whole run started Pelindra.exe";
+    EXPECT_TRUE(fs::exists(File("Tovalek.exe"))) << "kept so that the chain can run again";
+    bool read = false;
+    for (const char* table : {"Kabupaten", "Desa", "Pekerjaan"}) {
+      ExportTable(File("setting.mdb"), table, &read);
+      EXPECT_TRUE(read) << table;
+    }
+    // Propinsi goes to settatik.mdb, which took every write.
+    EXPECT_EQ(ExportTable(File("settatik.mdb"), "Propinsi"),
+              Leading(ExportTable(File("Sarokim.dll"), "Propinsi"), 2));
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace

@@ -165,6 +165,86 @@ TEST_F(LayoutTest, TabOrderStartsAtTheProvinceWhichHasTheFocus) {
   }
 }
 
+// Every control of the window as its layout table lists it: kind, initial
+// caption or text, whether it takes input, whether it is shown.
+TEST_F(LayoutTest, EveryControlHasTheKindTextAndStateOfTheLayoutTable) {
+  enum Kind { kLabel, kBox, kCombo, kRich, kButton };
+  struct Row {
+    const char* name;
+    Kind kind;
+    const char* text;
+    bool enabled;
+    bool shown;
+  };
+  const Row rows[] = {
+      {"Label12", kLabel, "No. Induk", true, true},
+      {"txt_Induk", kBox, "", false, true},
+      {"Label5", kLabel, "No. KTP   ", true, true},
+      {"txt_KTP", kBox, "", false, true},
+      {"Label11", kLabel, "Nama", true, true},
+      {"txt_nama", kBox, "", false, true},
+      {"Label2", kLabel, "Alamat daerah asal", true, true},
+      {"Label1", kLabel, "Label1", true, true},
+      {"Label26", kLabel, "Alamat yang dituju", true, true},
+      {"Label45", kLabel, "Negara", true, true},
+      {"t_neg7", kBox, "Indonesia", true, true},
+      {"Label40", kLabel, "Prop.", true, true},
+      {"t_prop7", kCombo, "", true, true},
+      {"Label39", kLabel, "Kab.", true, true},
+      {"t_kab7", kCombo, "", true, true},
+      {"Label23", kLabel, "Kec.", true, true},
+      {"t_kec7", kCombo, "", true, true},
+      {"ket_desa7", kCombo, "Ds.", true, true},
+      {"t_desa7", kCombo, "", true, true},
+      {"Label22", kLabel, "Dukuh", true, true},
+      {"t_dukuh7", kCombo, "", true, true},
+      {"Label13", kLabel, "RT          RW", true, true},
+      {"t_rt7", kBox, "", true, true},
+      {"t_rw7", kBox, "", true, true},
+      {"Label53", kLabel, "Jalan", true, true},
+      {"t_al7", kRich, "", true, true},
+      {"Label54", kLabel, "Kode pos", true, true},
+      {"t_pos7an", kBox, "", true, true},
+      {"Command3", kButton, "OK->Lanjut", true, true},
+      {"no", kLabel, "0", true, true},
+      {"Label4", kLabel, "data yang masih harus dirubah", true, true},
+      {"txt_desa", kBox, "", false, false},
+      {"txt_kecamatan", kBox, "", false, false},
+      {"txt_kabupaten", kBox, "", false, false},
+      {"txt_propinsi", kBox, "", false, false},
+      {"Label37", kLabel, "Desa", true, false},
+  };
+  review::frm_Cekrecdatpin f(desk_, qt_);  // as made, before its activation
+  QWidget* window = desk::WidgetOf(f.window().peer());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* w = window->findChild<QWidget*>(row.name, Qt::FindDirectChildrenOnly);
+    ASSERT_NE(w, nullptr);
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w); row.kind == kLabel && label) text = label->text();
+    if (auto* box = qobject_cast<QLineEdit*>(w); row.kind == kBox && box) text = box->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w); row.kind == kCombo && combo) {
+      EXPECT_TRUE(combo->isEditable());
+      text = combo->currentText();
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(w); row.kind == kRich && rich) {
+      text = rich->toPlainText();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w); row.kind == kButton && button) {
+      text = button->text();
+    }
+    const bool kind_right = (row.kind == kLabel && qobject_cast<QLabel*>(w)) ||
+                            (row.kind == kBox && qobject_cast<QLineEdit*>(w)) ||
+                            (row.kind == kCombo && qobject_cast<QComboBox*>(w)) ||
+                            (row.kind == kRich && qobject_cast<QTextEdit*>(w)) ||
+                            (row.kind == kButton && qobject_cast<QPushButton*>(w));
+    EXPECT_TRUE(kind_right) << w->metaObject()->className();
+    EXPECT_EQ(text.toStdString(), row.text);
+    EXPECT_EQ(w->isEnabled(), row.enabled);
+    EXPECT_EQ(!w->isHidden(), row.shown);
+  }
+}
+
 // NUVADRI_REVIEW_SCREENSHOT=path.png saves a picture of the window on the
 // village folder there, an address entered.
 TEST_F(LayoutTest, SavesAPictureOnRequest) {

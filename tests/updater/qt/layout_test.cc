@@ -78,6 +78,87 @@ TEST_F(TerminologyDialogOnQtTest, MatchesTheStoredLayoutInPixels) {
   EXPECT_EQ(Combo("tides")->count(), 0);
 }
 
+// Every control of the dialog as its layout table lists it: kind, caption
+// and place (left, top, width, height in twips; 15 to a pixel).
+TEST_F(TerminologyDialogOnQtTest, EveryControlHasTheKindCaptionAndPlaceOfTheLayoutTable) {
+  enum Kind { kHeading, kLabel, kBox, kCombo, kButton };
+  struct Row {
+    const char* name;
+    Kind kind;
+    const char* caption;  // labels and buttons
+    int left, top, width, height;
+  };
+  const Row rows[] = {
+      {"Label2", kHeading, "Propinsi", 120, 0, 6495, 375},
+      {"Label1", kLabel, "Istilah", 120, 360, 2415, 375},
+      {"tiprop", kBox, "", 2520, 360, 4095, 375},
+      {"Label9", kLabel, "disingkat", 120, 720, 2415, 375},
+      {"tsprop", kBox, "", 2520, 720, 975, 375},
+      {"Label10", kLabel, "dipimpin oleh", 120, 1080, 2415, 375},
+      {"tpprop", kBox, "", 2520, 1080, 4095, 375},
+      {"Label3", kHeading, "Kabupaten", 120, 1560, 6495, 375},
+      {"Label11", kLabel, "Istilah", 120, 1920, 2415, 375},
+      {"tikab", kBox, "", 2520, 1920, 4095, 375},
+      {"Label12", kLabel, "disingkat", 120, 2280, 2415, 375},
+      {"tskab", kBox, "", 2520, 2280, 975, 375},
+      {"Label13", kLabel, "dipimpin oleh", 120, 2640, 2415, 375},
+      {"tpkab", kBox, "", 2520, 2640, 4095, 375},
+      {"Label14", kHeading, "Kecamatan", 120, 3120, 6495, 375},
+      {"Label4", kLabel, "Istilah", 120, 3480, 2415, 375},
+      {"tikec", kBox, "", 2520, 3480, 4095, 375},
+      {"Label15", kLabel, "disingkat", 120, 3840, 2415, 375},
+      {"tskec", kBox, "", 2520, 3840, 975, 375},
+      {"Label16", kLabel, "dipimpin oleh", 120, 4200, 2415, 375},
+      {"tpkec", kBox, "", 2520, 4200, 4095, 375},
+      {"Label7", kHeading, "Wilayah yang di huni oleh sekumpulan penduduk", 120, 4680, 6495, 375},
+      {"Label5", kLabel, "Istilah", 120, 5040, 2415, 375},
+      {"tides", kCombo, "", 2520, 5040, 4095, 360},
+      {"Label17", kLabel, "disingkat", 120, 5400, 2415, 375},
+      {"tsdes", kBox, "", 2520, 5400, 975, 375},
+      {"Label18", kLabel, "dipimpin oleh", 120, 5760, 2415, 375},
+      {"tpdes", kBox, "", 2520, 5760, 4095, 375},
+      {"Label8", kHeading, "Wilayah bagian", 120, 6240, 6495, 375},
+      {"Label6", kLabel, "Wilayah bagian", 120, 6600, 2415, 375},
+      {"tidus", kCombo, "", 2520, 6600, 4095, 360},
+      {"Label19", kLabel, "disingkat", 120, 6960, 2415, 375},
+      {"tsdus", kBox, "", 2520, 6960, 975, 375},
+      {"Label20", kLabel, "dipimpin oleh", 120, 7320, 2415, 375},
+      {"tpdus", kBox, "", 2520, 7320, 4095, 375},
+      {"Command2", kButton, "Biarkan", 120, 7800, 3135, 975},
+      {"Command1", kButton, "Simpan", 3480, 7800, 3135, 975},
+  };
+  ASSERT_EQ(std::size(rows), 37u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* w = Dialog()->findChild<QWidget*>(row.name, Qt::FindDirectChildrenOnly);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), QRect(row.left / 15, row.top / 15, row.width / 15, row.height / 15));
+    switch (row.kind) {
+      case kHeading:
+      case kLabel: {
+        auto* label = qobject_cast<QLabel*>(w);
+        ASSERT_NE(label, nullptr) << w->metaObject()->className();
+        EXPECT_EQ(label->text().toStdString(), row.caption);
+        EXPECT_EQ(label->font().bold(), row.kind == kHeading);
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 12);
+        break;
+      }
+      case kBox:
+        ASSERT_NE(qobject_cast<QLineEdit*>(w), nullptr) << w->metaObject()->className();
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(w)->text().isEmpty());
+        break;
+      case kCombo:
+        ASSERT_NE(qobject_cast<QComboBox*>(w), nullptr) << w->metaObject()->className();
+        EXPECT_TRUE(qobject_cast<QComboBox*>(w)->isEditable());
+        break;
+      case kButton:
+        ASSERT_NE(qobject_cast<QPushButton*>(w), nullptr) << w->metaObject()->className();
+        EXPECT_EQ(qobject_cast<QPushButton*>(w)->text().toStdString(), row.caption);
+        break;
+    }
+  }
+}
+
 TEST_F(TerminologyDialogOnQtTest, HeadingsLabelsAndButtonsShowTheirColours) {
   Activate();
   QImage shot = Dialog()->grab().toImage();
@@ -134,6 +215,27 @@ TEST_F(TerminologyDialogOnQtTest, FocusStartsInTipropAndTabFollowsTheStoredOrder
                                "tpkab", "tskec",    "tpkec",    "tsdes",  "tpdes",  "tsdus",
                                "tpdus", "Command2", "tidus",    "tides",  "tiprop"};
   EXPECT_EQ(order, want);
+}
+
+// Qt's combo boxes complete a typed word to a list word unless told not to.
+TEST_F(TerminologyDialogOnQtTest, TypedWordsAreSavedAsTypedNotCompletedToAListWord) {
+  SKIP_UNLESS_ENGINE_WRITES();
+  Activate();
+  // "Kampung" and "Dusun" are list words that start with what is typed.
+  for (auto [name, typed] : {std::pair{"tides", "Kampu"}, std::pair{"tidus", "dus"}}) {
+    QComboBox* combo = Combo(name);
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), typed);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(combo->currentText(), typed) << name;
+  }
+  QTest::mouseClick(Button("Command1"), Qt::LeftButton);
+  auto row = updater_test::FirstRow(folder_.path() / "Kanterul.dll", "IsdlmDesa");
+  ASSERT_EQ(row.size(), 15u);
+  EXPECT_EQ(row[2], jet::Value::Text("Kampu"));
+  EXPECT_EQ(row[1], jet::Value::Text("dus"));
 }
 
 TEST(ProgressWindowOnQtTest, HasTwoBarsAtTheirStoredPlaces) {
