@@ -2,6 +2,7 @@
 // terminology dialog; the dialog goes on to the update run, and every way out
 // of either window ends the program through the desk.
 #include <QApplication>
+#include <QWidget>
 
 #include "desk/qt/qt_desk.h"
 #include "desk/qt/qt_window.h"
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
   desk::QtDesk desk("Sulvaro");
   desk::QtToolkit toolkit;
   updater::frm_UbahIstilah dialog(desk, toolkit);
-  // Its activation loads the dialog.
+  // Its activation loads the dialog. Ask for the focus: a display without a
+  // window manager gives it to no window by itself.
   dialog.Show();
+  desk::WidgetOf(dialog.window().peer())->activateWindow();
   return QApplication::exec();
 }
