@@ -3,12 +3,14 @@
 #include <QApplication>
 
 #include "desk/qt/qt_desk.h"
+#include "desk/qt/qt_window.h"
 #include "review/frm_cekrecdatpin.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   desk::QtDesk desk("Bintora");
-  review::frm_Cekrecdatpin form(desk);
-  form.show();
+  desk::QtToolkit toolkit;
+  review::frm_Cekrecdatpin form(desk, toolkit);
+  form.Show();
   return app.exec();
 }

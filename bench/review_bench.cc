@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "common/shared.h"
+#include "desk/qt/qt_window.h"
 #include "desk/scripted_desk.h"
 #include "jet/database.h"
 #include "review/frm_cekrecdatpin.h"
@@ -62,6 +64,12 @@ class Village {
   desk::ScriptedDesk desk_{"Bintora"};
 };
 
+// The Qt widget of a control of the window.
+QWidget* Widget(review::frm_Cekrecdatpin& form, const desk::Control* control) {
+  return desk::WidgetOf(form.window().peer())
+      ->findChild<QWidget*>(QString::fromStdString(control->name()), Qt::FindDirectChildrenOnly);
+}
+
 void Key(QWidget* w, Qt::Key key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QApplication::sendEvent(w, &press);
@@ -69,9 +77,14 @@ void Key(QWidget* w, Qt::Key key, const QString& text) {
   QApplication::sendEvent(w, &release);
 }
 
+desk::QtToolkit& Toolkit() {
+  static desk::QtToolkit toolkit;
+  return toolkit;
+}
+
 std::unique_ptr<review::frm_Cekrecdatpin> OpenWindow(Village& v) {
-  auto form = std::make_unique<review::frm_Cekrecdatpin>(v.desk());
-  form->show();
+  auto form = std::make_unique<review::frm_Cekrecdatpin>(v.desk(), Toolkit());
+  form->Show();
   QApplication::processEvents();
   QApplication::processEvents();
   return form;
@@ -85,15 +98,16 @@ void BM_VillageListOnKeystroke(benchmark::State& state) {
     state.SkipWithError(form->dt_desa.error.ToString().c_str());
     return;
   }
-  form->t_kec7->setFocus();
-  for (QChar c : QString("TEUPAH SELATA")) Key(form->t_kec7, Qt::Key_A, QString(c));
+  form->t_kec7->SetFocus();
+  QWidget* kec = Widget(*form, form->t_kec7);
+  for (QChar c : QString("TEUPAH SELATA")) Key(kec, Qt::Key_A, QString(c));
   bool add = true;
   for (auto _ : state) {
     // Alternately completes and shortens the name: each is one Change.
     if (add) {
-      Key(form->t_kec7, Qt::Key_N, "N");
+      Key(kec, Qt::Key_N, "N");
     } else {
-      Key(form->t_kec7, Qt::Key_Backspace, "");
+      Key(kec, Qt::Key_Backspace, "");
     }
     add = !add;
   }
@@ -109,12 +123,13 @@ void BM_DistrictListOnKeystroke(benchmark::State& state) {
     state.SkipWithError(form->dt_kec.error.ToString().c_str());
     return;
   }
+  QWidget* kab = Widget(*form, form->t_kab7);
   bool add = true;
   for (auto _ : state) {
     if (add) {
-      Key(form->t_kab7, Qt::Key_K, "K");
+      Key(kab, Qt::Key_K, "K");
     } else {
-      Key(form->t_kab7, Qt::Key_Backspace, "");
+      Key(kab, Qt::Key_Backspace, "");
     }
     add = !add;
   }
@@ -158,7 +173,7 @@ BENCHMARK(BM_QueueScan)->Unit(benchmark::kMillisecond);
 void BM_CommitWithRescan(benchmark::State& state) {
   Village v;
   auto form = OpenWindow(v);
-  if (form->no->text() == "0") {
+  if (form->no->Caption() == "0") {
     state.SkipWithError("the engine cannot read the population table");
     return;
   }
@@ -172,14 +187,14 @@ void BM_CommitWithRescan(benchmark::State& state) {
     rs->CancelUpdate();
   }
   auto fill = [&] {
-    form->t_prop7->setEditText("JAWA TIMUR");
-    form->t_kab7->setEditText("KOTA MALANG");
-    form->t_kec7->setEditText("KLOJEN");
-    form->t_desa7->setEditText("KAUMAN");
+    form->t_prop7->SetText("JAWA TIMUR");
+    form->t_kab7->SetText("KOTA MALANG");
+    form->t_kec7->SetText("KLOJEN");
+    form->t_desa7->SetText("KAUMAN");
   };
   fill();
   for (auto _ : state) {
-    if (form->no->text() == "1") {  // keep the queue from running dry
+    if (form->no->Caption() == "1") {  // keep the queue from running dry
       state.PauseTiming();
       form.reset();
       v.Refresh();
@@ -187,7 +202,7 @@ void BM_CommitWithRescan(benchmark::State& state) {
       fill();
       state.ResumeTiming();
     }
-    form->Command3->click();
+    static_cast<QAbstractButton*>(Widget(*form, form->Command3))->click();
   }
 }
 BENCHMARK(BM_CommitWithRescan)->Unit(benchmark::kMillisecond);

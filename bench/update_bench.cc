@@ -16,6 +16,7 @@
 
 #include "common/shared.h"
 #include "desk/error_rules.h"
+#include "desk/qt/qt_window.h"
 #include "desk/scripted_desk.h"
 #include "jet/database.h"
 #include "updater/menu_seting.h"
@@ -94,6 +95,7 @@ void BM_WholeUpdateRun(benchmark::State& state) {
   if (!Ready(state)) return;
   std::optional<VillageCopy> folder;
   std::unique_ptr<desk::ScriptedDesk> desk;
+  desk::QtToolkit toolkit;
   std::unique_ptr<updater::Menu_Seting> window;
   for (auto _ : state) {
     state.PauseTiming();
@@ -102,8 +104,8 @@ void BM_WholeUpdateRun(benchmark::State& state) {
     folder.emplace();
     desk = std::make_unique<desk::ScriptedDesk>("Sulvaro");
     desk->set_program_folder(folder->str());
-    window = std::make_unique<updater::Menu_Seting>(*desk);
-    window->show();
+    window = std::make_unique<updater::Menu_Seting>(*desk, toolkit);
+    window->Show();
     state.ResumeTiming();
     window->Form_Activate();
     if (!desk->run_time_errors().empty()) {

@@ -1,21 +1,12 @@
 #include "review/frm_cekrecdatpin.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QListView>
-#include <QShowEvent>
-#include <QSignalBlocker>
-#include <QStringListModel>
-#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
 
-#include "desk/qt/combo_boxes.h"
 #include "review/layout.h"
 #include "review/messages.h"
-#include "review/pictures.h"
 #include "review/rules.h"
 #include "review/walks.h"
 #include "stores/files.h"
@@ -25,127 +16,14 @@ namespace review {
 
 namespace {
 
-using layout::Control;
-using layout::Px;
+// Replaces the whole list of a picker: no item is chosen afterwards, its
+// text is emptied, and none of the box's own handlers run.
+void Refill(desk::ComboBox* box, std::vector<std::string> items) { box->SetList(std::move(items)); }
 
-// ------------------------------------------------------------ building
+std::string Text(const desk::ComboBox* box) { return box->Text(); }
+std::string Text(const desk::TextBox* box) { return box->Text(); }
 
-QRect Geometry(const layout::Twips& t) {
-  return QRect(Px(t.left), Px(t.top), Px(t.width), Px(t.height));
-}
-
-QColor Colour(const layout::Rgb& c) { return QColor(c.red, c.green, c.blue); }
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string S(const QString& s) { return s.toStdString(); }
-
-// Name, place, font and colours of one control from its layout entry.
-void PutInPlace(QWidget* w, const Control& c) {
-  w->setObjectName(Q(c.name));
-  w->setGeometry(Geometry(c.at));
-  QFont font = w->font();
-  if (c.look & layout::kBold) font.setBold(true);
-  if (c.look & layout::kLarge12) font.setPointSize(12);
-  if (c.look & layout::kCounter) {
-    font.setFamilies({"Arial Narrow", "Liberation Sans Narrow", "DejaVu Sans Condensed"});
-    font.setStretch(QFont::Condensed);
-    font.setPointSize(36);
-  }
-  w->setFont(font);
-  QPalette palette = w->palette();
-  if (c.look & (layout::kYellow | layout::kGreen)) {
-    const QColor back =
-        Colour((c.look & layout::kYellow) ? layout::kLightYellow : layout::kLightGreen);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-      palette.setColor(group, QPalette::Base, back);
-      palette.setColor(group, QPalette::Window, back);
-    }
-    w->setAutoFillBackground(true);
-  }
-  if (c.look & layout::kBlueText) {
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-      palette.setColor(group, QPalette::WindowText, Colour(layout::kBlue));
-    }
-  }
-  w->setPalette(palette);
-}
-
-QLabel* MakeLabel(QWidget* parent, const Control& c) {
-  auto* label = new QLabel(Q(c.text), parent);
-  label->setTextFormat(Qt::PlainText);  // captions show stored text as it is
-  PutInPlace(label, c);
-  label->setAlignment((c.look & layout::kCentred) ? Qt::AlignCenter
-                                                  : Qt::AlignLeft | Qt::AlignVCenter);
-  label->setWordWrap((c.look & layout::kWrap) != 0);
-  return label;
-}
-
-// A text box; disabled boxes are greyed and take no focus.
-QLineEdit* MakeTextBox(QWidget* parent, const Control& c, bool enabled) {
-  auto* box = new QLineEdit(Q(c.text), parent);
-  PutInPlace(box, c);
-  box->setEnabled(enabled);
-  if (!enabled) box->setFocusPolicy(Qt::NoFocus);
-  return box;
-}
-
-// The list of a picker: plain items that cannot be edited in the list, set
-// in one go.
-class PickList : public QStringListModel {
- public:
-  using QStringListModel::QStringListModel;
-  Qt::ItemFlags flags(const QModelIndex& index) const override {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-  }
-};
-
-// A drop-down combo box: an editable text and a list. The box holds what the
-// operator types: no completion, nothing is added to the list on Enter,
-// leaving the box does not choose an item that matches the text (only a
-// choice from the list is a Click), and the wheel chooses nothing in a box
-// without the focus.
-QComboBox* MakePicker(QWidget* parent, const Control& c) {
-  auto* box = new QComboBox(parent);
-  PutInPlace(box, c);
-  box->setEditable(true);
-  box->setModel(new PickList(box));
-  desk::KeepTypedText(box);
-  box->setMaxVisibleItems(12);
-  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  if (auto* view = qobject_cast<QListView*>(box->view())) view->setUniformItemSizes(true);
-  box->lineEdit()->setText(Q(c.text));
-  return box;
-}
-
-// Replaces the whole list of a picker. Clearing a list empties its box's
-// text; no item is chosen afterwards, and none of the box's own handlers run.
-void Refill(QComboBox* box, QStringList items) {
-  const QSignalBlocker block_box(box);
-  const QSignalBlocker block_text(box->lineEdit());
-  box->setUpdatesEnabled(false);
-  static_cast<PickList*>(box->model())->setStringList(std::move(items));
-  box->setCurrentIndex(-1);
-  box->lineEdit()->clear();
-  box->setUpdatesEnabled(true);
-}
-
-// Typing into a picker un-chooses its item, keeping the typed text: a typed
-// text is not a chosen position.
-void Unchoose(QComboBox* box) {
-  if (box->currentIndex() < 0) return;
-  QLineEdit* edit = box->lineEdit();
-  const QString text = edit->text();
-  const int cursor = edit->cursorPosition();
-  const QSignalBlocker block_box(box);
-  const QSignalBlocker block_text(edit);
-  box->setCurrentIndex(-1);
-  edit->setText(text);
-  edit->setCursorPosition(cursor);
-}
+void ShowText(desk::TextBox* box, const std::string& text) { box->SetText(text); }
 
 // The lenient rule, noting its first failure.
 class NotingLenient : public desk::Lenient {
@@ -160,100 +38,60 @@ class NotingLenient : public desk::Lenient {
   jet::Status first_;
 };
 
-std::string Text(const QComboBox* box) { return S(box->currentText()); }
-std::string Text(const QLineEdit* box) { return S(box->text()); }
-std::string Text(const OneLineTextEdit* box) { return S(box->text()); }
-
-void Show(QLineEdit* box, const std::string& text) { box->setText(QString::fromStdString(text)); }
-
 }  // namespace
 
 // ================================================================= window
 
-frm_Cekrecdatpin::frm_Cekrecdatpin(desk::Desk& desk, QWidget* parent)
-    : QWidget(parent), desk_(desk) {
-  BuildControls();
+frm_Cekrecdatpin::frm_Cekrecdatpin(desk::Desk& desk, desk::Toolkit& toolkit)
+    : desk_(desk), window_(toolkit, layout::Window()) {
+  FindControls();
   OpenListSources();
   ConnectEvents();
 }
 
 frm_Cekrecdatpin::~frm_Cekrecdatpin() = default;
 
-void frm_Cekrecdatpin::BuildControls() {
-  namespace l = layout;
-  setWindowTitle(Q(l::kCaption));
-  setFixedSize(Px(l::kClientWidth), Px(l::kClientHeight));
-  QFont font;
-  font.setFamilies({Q(l::kFont), "Microsoft Sans Serif", "DejaVu Sans", "Liberation Sans"});
-  font.setPointSize(l::kFontPoints);
-  setFont(font);
+void frm_Cekrecdatpin::FindControls() {
+  desk::Window& w = window_;
+  Label12 = w.Get<desk::Label>("Label12");
+  txt_Induk = w.Get<desk::TextBox>("txt_Induk");
+  Label5 = w.Get<desk::Label>("Label5");
+  txt_KTP = w.Get<desk::TextBox>("txt_KTP");
+  Label11 = w.Get<desk::Label>("Label11");
+  txt_nama = w.Get<desk::TextBox>("txt_nama");
+  Label2 = w.Get<desk::Label>("Label2");
+  Label1 = w.Get<desk::Label>("Label1");
 
-  Label12 = MakeLabel(this, l::kLabel12);
-  txt_Induk = MakeTextBox(this, l::ktxt_Induk, false);
-  txt_Induk->setToolTip(Q(l::ktxt_IndukTip));
-  Label5 = MakeLabel(this, l::kLabel5);
-  txt_KTP = MakeTextBox(this, l::ktxt_KTP, false);
-  Label11 = MakeLabel(this, l::kLabel11);
-  txt_nama = MakeTextBox(this, l::ktxt_nama, false);
-  Label2 = MakeLabel(this, l::kLabel2);
-  Label1 = MakeLabel(this, l::kLabel1);
+  Label26 = w.Get<desk::Label>("Label26");
+  Label45 = w.Get<desk::Label>("Label45");
+  t_neg7 = w.Get<desk::TextBox>("t_neg7");
+  Label40 = w.Get<desk::Label>("Label40");
+  t_prop7 = w.Get<desk::ComboBox>("t_prop7");
+  Label39 = w.Get<desk::Label>("Label39");
+  t_kab7 = w.Get<desk::ComboBox>("t_kab7");
+  Label23 = w.Get<desk::Label>("Label23");
+  t_kec7 = w.Get<desk::ComboBox>("t_kec7");
+  ket_desa7 = w.Get<desk::ComboBox>("ket_desa7");
+  t_desa7 = w.Get<desk::ComboBox>("t_desa7");
+  Label22 = w.Get<desk::Label>("Label22");
+  t_dukuh7 = w.Get<desk::ComboBox>("t_dukuh7");
+  Label13 = w.Get<desk::Label>("Label13");
+  t_rt7 = w.Get<desk::TextBox>("t_rt7");
+  t_rw7 = w.Get<desk::TextBox>("t_rw7");
+  Label53 = w.Get<desk::Label>("Label53");
+  t_al7 = w.Get<desk::RichTextBox>("t_al7");
+  Label54 = w.Get<desk::Label>("Label54");
+  t_pos7an = w.Get<desk::TextBox>("t_pos7an");
 
-  Label26 = MakeLabel(this, l::kLabel26);
-  Label45 = MakeLabel(this, l::kLabel45);
-  t_neg7 = MakeTextBox(this, l::kt_neg7, true);
-  Label40 = MakeLabel(this, l::kLabel40);
-  t_prop7 = MakePicker(this, l::kt_prop7);
-  Label39 = MakeLabel(this, l::kLabel39);
-  t_kab7 = MakePicker(this, l::kt_kab7);
-  Label23 = MakeLabel(this, l::kLabel23);
-  t_kec7 = MakePicker(this, l::kt_kec7);
-  ket_desa7 = MakePicker(this, l::kket_desa7);
-  {
-    QStringList kinds;
-    for (std::string_view item : l::kket_desa7Items) kinds << Q(item);
-    Refill(ket_desa7, kinds);
-    ket_desa7->lineEdit()->setText(Q(l::kket_desa7.text));
-  }
-  t_desa7 = MakePicker(this, l::kt_desa7);
-  Label22 = MakeLabel(this, l::kLabel22);
-  t_dukuh7 = MakePicker(this, l::kt_dukuh7);
-  Label13 = MakeLabel(this, l::kLabel13);
-  t_rt7 = MakeTextBox(this, l::kt_rt7, true);
-  t_rw7 = MakeTextBox(this, l::kt_rw7, true);
-  Label53 = MakeLabel(this, l::kLabel53);
-  t_al7 = new OneLineTextEdit(this);
-  PutInPlace(t_al7, l::kt_al7);
-  Label54 = MakeLabel(this, l::kLabel54);
-  t_pos7an = MakeTextBox(this, l::kt_pos7an, true);
+  Command3 = w.Get<desk::CommandButton>("Command3");
+  no = w.Get<desk::Label>("no");
+  Label4 = w.Get<desk::Label>("Label4");
 
-  Command3 = new QPushButton(Q(l::kCommand3.text), this);
-  PutInPlace(Command3, l::kCommand3);
-  Command3->setIcon(QIcon(Command3Picture()));
-  Command3->setIconSize(QSize(24, 24));
-  Command3->setCursor(Command3Pointer());
-  Command3->setAutoDefault(true);  // Enter on the focused button presses it
-  no = MakeLabel(this, l::kno);
-  Label4 = MakeLabel(this, l::kLabel4);
-
-  txt_desa = MakeTextBox(this, l::ktxt_desa, false);
-  txt_kecamatan = MakeTextBox(this, l::ktxt_kecamatan, false);
-  txt_kabupaten = MakeTextBox(this, l::ktxt_kabupaten, false);
-  txt_propinsi = MakeTextBox(this, l::ktxt_propinsi, false);
-  Label37 = MakeLabel(this, l::kLabel37);
-  for (QWidget* hidden : {static_cast<QWidget*>(txt_desa), static_cast<QWidget*>(txt_kecamatan),
-                          static_cast<QWidget*>(txt_kabupaten), static_cast<QWidget*>(txt_propinsi),
-                          static_cast<QWidget*>(Label37)}) {
-    hidden->hide();
-  }
-
-  QWidget* previous = nullptr;
-  for (std::string_view name : l::kTabOrder) {
-    auto* w = findChild<QWidget*>(Q(name), Qt::FindDirectChildrenOnly);
-    w->setFocusPolicy(Qt::StrongFocus);
-    if (previous != nullptr) setTabOrder(previous, w);
-    previous = w;
-  }
-  t_prop7->setFocus();
+  txt_desa = w.Get<desk::TextBox>("txt_desa");
+  txt_kecamatan = w.Get<desk::TextBox>("txt_kecamatan");
+  txt_kabupaten = w.Get<desk::TextBox>("txt_kabupaten");
+  txt_propinsi = w.Get<desk::TextBox>("txt_propinsi");
+  Label37 = w.Get<desk::Label>("Label37");
 }
 
 void frm_Cekrecdatpin::OpenListSources() {
@@ -281,82 +119,33 @@ void frm_Cekrecdatpin::OpenListSources() {
 }
 
 void frm_Cekrecdatpin::ConnectEvents() {
+  window_.on_activate = [this] { Form_Activate(); };
+  window_.on_unload = [this](bool& Cancel) { Form_Unload(Cancel); };
+
   // Change: the operator edits the text. Click: the operator chooses an item.
-  auto on_change = [this](QComboBox* box, void (frm_Cekrecdatpin::*handler)()) {
-    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box, handler] {
-      Unchoose(box);
-      (this->*handler)();
-    });
-  };
-  auto on_click = [this](QComboBox* box, void (frm_Cekrecdatpin::*handler)()) {
-    connect(box, &QComboBox::activated, this, [this, handler] { (this->*handler)(); });
-  };
-  on_change(t_prop7, &frm_Cekrecdatpin::t_prop7_Change);
-  on_click(t_prop7, &frm_Cekrecdatpin::t_prop7_Click);
-  on_change(t_kab7, &frm_Cekrecdatpin::t_kab7_Change);
-  on_click(t_kab7, &frm_Cekrecdatpin::t_kab7_Click);
-  on_change(t_kec7, &frm_Cekrecdatpin::t_kec7_Change);
-  on_click(t_kec7, &frm_Cekrecdatpin::t_kec7_Click);
-  on_change(t_desa7, &frm_Cekrecdatpin::t_desa7_Change);
-  on_click(t_desa7, &frm_Cekrecdatpin::t_desa7_Click);
-  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  t_prop7->on_change = [this] { t_prop7_Change(); };
+  t_prop7->on_click = [this] { t_prop7_Click(); };
+  t_kab7->on_change = [this] { t_kab7_Change(); };
+  t_kab7->on_click = [this] { t_kab7_Click(); };
+  t_kec7->on_change = [this] { t_kec7_Change(); };
+  t_kec7->on_click = [this] { t_kec7_Click(); };
+  t_desa7->on_change = [this] { t_desa7_Change(); };
+  t_desa7->on_click = [this] { t_desa7_Click(); };
+  Command3->on_click = [this] { Command3_Click(); };
 
-  for (QWidget* w : std::initializer_list<QWidget*>{t_neg7, t_prop7, t_kab7, t_kec7, t_desa7,
-                                                    t_dukuh7, t_rt7, t_rw7, t_al7, t_pos7an}) {
-    w->installEventFilter(this);
-  }
+  t_neg7->on_key_press = [this](int KeyAscii) { t_neg7_KeyPress(KeyAscii); };
+  t_prop7->on_key_press = [this](int KeyAscii) { t_prop7_KeyPress(KeyAscii); };
+  t_kab7->on_key_press = [this](int KeyAscii) { t_kab7_KeyPress(KeyAscii); };
+  t_kec7->on_key_press = [this](int KeyAscii) { t_kec7_KeyPress(KeyAscii); };
+  t_desa7->on_key_press = [this](int KeyAscii) { t_desa7_KeyPress(KeyAscii); };
+  t_dukuh7->on_key_press = [this](int KeyAscii) { t_dukuh7_KeyPress(KeyAscii); };
+  t_rt7->on_key_press = [this](int KeyAscii) { t_rt7_KeyPress(KeyAscii); };
+  t_rw7->on_key_press = [this](int KeyAscii) { t_rw7_KeyPress(KeyAscii); };
+  t_al7->on_key_press = [this](int KeyAscii) { t_al7_KeyPress(KeyAscii); };
+  t_pos7an->on_key_press = [this](int KeyAscii) { t_pos7an_KeyPress(KeyAscii); };
 }
 
-// ---------------------------------------------------------- window events
-
-void frm_Cekrecdatpin::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (activated_) return;
-  activated_ = true;
-  // Runs once the window is up, as its activation does.
-  QTimer::singleShot(0, this, [this] { Form_Activate(); });
-}
-
-void frm_Cekrecdatpin::closeEvent(QCloseEvent* event) {
-  bool Cancel = false;
-  Form_Unload(Cancel);
-  if (Cancel) {
-    event->ignore();
-  } else {
-    event->accept();
-  }
-}
-
-bool frm_Cekrecdatpin::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-  const auto* key = static_cast<QKeyEvent*>(event);
-  int KeyAscii = 0;
-  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-    KeyAscii = 13;
-  } else if (!key->text().isEmpty()) {
-    KeyAscii = key->text().at(0).unicode();
-  }
-  if (KeyAscii == 0) return false;
-  using Handler = void (frm_Cekrecdatpin::*)(int);
-  const std::array<std::pair<QObject*, Handler>, 10> handlers = {{
-      {t_neg7, &frm_Cekrecdatpin::t_neg7_KeyPress},
-      {t_prop7, &frm_Cekrecdatpin::t_prop7_KeyPress},
-      {t_kab7, &frm_Cekrecdatpin::t_kab7_KeyPress},
-      {t_kec7, &frm_Cekrecdatpin::t_kec7_KeyPress},
-      {t_desa7, &frm_Cekrecdatpin::t_desa7_KeyPress},
-      {t_dukuh7, &frm_Cekrecdatpin::t_dukuh7_KeyPress},
-      {t_rt7, &frm_Cekrecdatpin::t_rt7_KeyPress},
-      {t_rw7, &frm_Cekrecdatpin::t_rw7_KeyPress},
-      {t_al7, &frm_Cekrecdatpin::t_al7_KeyPress},
-      {t_pos7an, &frm_Cekrecdatpin::t_pos7an_KeyPress},
-  }};
-  for (const auto& [control, handler] : handlers) {
-    if (control == watched) (this->*handler)(KeyAscii);
-  }
-  return false;  // the key goes on to the control
-}
-
-void frm_Cekrecdatpin::Unload() { close(); }
+void frm_Cekrecdatpin::Unload() { window_.Unload(); }
 
 void frm_Cekrecdatpin::Tell(std::string_view text, const jet::Status& why) {
   std::string shown(text);
@@ -397,7 +186,7 @@ void frm_Cekrecdatpin::Form_Activate() {
   if (rule.Ok(setting.status())) {
     auto setingan = setting->OpenTable(stores::setingan::kTable);
     if (rule.Ok(setingan.status())) {
-      const std::array<std::pair<int, QLineEdit*>, 4> own = {{
+      const std::array<std::pair<int, desk::TextBox*>, 4> own = {{
           {stores::setingan::kDesa, txt_desa},
           {stores::setingan::kKecamatan, txt_kecamatan},
           {stores::setingan::kKabupaten, txt_kabupaten},
@@ -405,7 +194,7 @@ void frm_Cekrecdatpin::Form_Activate() {
       }};
       for (auto [field, box] : own) {
         auto value = setingan->Field(field);
-        if (rule.Ok(value.status()) && !value->is_null()) Show(box, value->ToText());
+        if (rule.Ok(value.status()) && !value->is_null()) ShowText(box, value->ToText());
       }
     }
   }
@@ -449,7 +238,7 @@ void frm_Cekrecdatpin::proses() {
   }
 
   // 2. Reset the counter.
-  no->setText("0");
+  no->SetCaption("0");
 
   // Without the table there is nothing to count: the window stays open and
   // the operator learns why nothing is shown.
@@ -464,7 +253,7 @@ void frm_Cekrecdatpin::proses() {
   desk::WalkToEnd(*pendatang, rule, [&] {
     if (NeedsReview(*pendatang, this_month)) ++waiting;
   });
-  no->setText(QString::number(waiting));
+  no->SetCaption(std::to_string(waiting));
   if (!rule.first_failure().ok()) {
     Tell(std::string(messages::kCannotOpen) + "Penduduk.mdb", rule.first_failure());
     penduduk->Close();
@@ -476,24 +265,25 @@ void frm_Cekrecdatpin::proses() {
   bool shown = false;
   desk::WalkToEnd(*pendatang, rule, [&] {
     if (!NeedsReview(*pendatang, this_month)) return desk::Walk::kGoOn;
-    Show(txt_Induk, FieldText(*pendatang, stores::penduduk::kNoInduk));
-    Show(txt_KTP, FieldText(*pendatang, stores::penduduk::kNoKtp));
-    Show(txt_nama, FieldText(*pendatang, stores::penduduk::kNama));
-    Label1->setText(QString::fromStdString(FieldText(*pendatang, stores::penduduk::kAlamatAsal)));
+    ShowText(txt_Induk, FieldText(*pendatang, stores::penduduk::kNoInduk));
+    ShowText(txt_KTP, FieldText(*pendatang, stores::penduduk::kNoKtp));
+    ShowText(txt_nama, FieldText(*pendatang, stores::penduduk::kNama));
+    Label1->SetCaption(FieldText(*pendatang, stores::penduduk::kAlamatAsal));
     shown = true;
     return desk::Walk::kStop;
   });
   penduduk->Close();
 
   // 5. Nothing left: unload.
-  if (!shown && LeadingNumber(S(no->text())) == 0) Unload();
+  if (!shown && LeadingNumber(no->Caption()) == 0) Unload();
 }
 
 // ------------------------------------------------------- address pickers
 
 template <typename Test>
-void frm_Cekrecdatpin::RefreshList(QComboBox* target, ListSource& source, desk::ErrorRule& rule,
-                                   int filter_field, int name_field, Test test) {
+void frm_Cekrecdatpin::RefreshList(desk::ComboBox* target, ListSource& source,
+                                   desk::ErrorRule& rule, int filter_field, int name_field,
+                                   Test test) {
   if (!source.records) {
     // Nothing to walk: the list stays empty. The lenient rule says nothing;
     // otherwise the operator is told once why the list is empty.
@@ -505,7 +295,8 @@ void frm_Cekrecdatpin::RefreshList(QComboBox* target, ListSource& source, desk::
     return;
   }
   bool halted = false;
-  QStringList names = CollectNames(*source.records, rule, filter_field, name_field, test, &halted);
+  std::vector<std::string> names =
+      CollectNames(*source.records, rule, filter_field, name_field, test, &halted);
   if (halted) return;
   Refill(target, std::move(names));
 }
@@ -514,7 +305,7 @@ void frm_Cekrecdatpin::RefreshList(QComboBox* target, ListSource& source, desk::
 void frm_Cekrecdatpin::adKab() {
   desk::Lenient rule;
   RefreshList(t_kab7, dt_kabupaten, rule, stores::kabupaten::kNoProp, stores::kabupaten::kNama,
-              RegencyOfProvince(t_prop7->currentIndex()));
+              RegencyOfProvince(t_prop7->ListIndex()));
 }
 
 void frm_Cekrecdatpin::t_prop7_Change() { adKab(); }
@@ -555,34 +346,34 @@ void frm_Cekrecdatpin::t_desa7_Click() { t_desa7_Change(); }
 
 // Strict (nothing in them can fail). Enter moves the focus along the address.
 void frm_Cekrecdatpin::t_neg7_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) t_prop7->setFocus();
+  if (KeyAscii == 13) t_prop7->SetFocus();
 }
 void frm_Cekrecdatpin::t_prop7_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) t_kab7->setFocus();
+  if (KeyAscii == 13) t_kab7->SetFocus();
 }
 void frm_Cekrecdatpin::t_kab7_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) t_kec7->setFocus();
+  if (KeyAscii == 13) t_kec7->SetFocus();
 }
 void frm_Cekrecdatpin::t_kec7_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) t_desa7->setFocus();
+  if (KeyAscii == 13) t_desa7->SetFocus();
 }
 void frm_Cekrecdatpin::t_desa7_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) t_dukuh7->setFocus();
+  if (KeyAscii == 13) t_dukuh7->SetFocus();
 }
 void frm_Cekrecdatpin::t_dukuh7_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) t_rt7->setFocus();
+  if (KeyAscii == 13) t_rt7->SetFocus();
 }
 void frm_Cekrecdatpin::t_rt7_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) t_rw7->setFocus();
+  if (KeyAscii == 13) t_rw7->SetFocus();
 }
 void frm_Cekrecdatpin::t_rw7_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) t_al7->setFocus();
+  if (KeyAscii == 13) t_al7->SetFocus();
 }
 void frm_Cekrecdatpin::t_al7_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) t_pos7an->setFocus();
+  if (KeyAscii == 13) t_pos7an->SetFocus();
 }
 void frm_Cekrecdatpin::t_pos7an_KeyPress(int KeyAscii) {
-  if (KeyAscii == 13) Command3->setFocus();
+  if (KeyAscii == 13) Command3->SetFocus();
 }
 
 // ---------------------------------------------------------------- commit
@@ -602,7 +393,7 @@ void frm_Cekrecdatpin::Command3_Click() {
   desk::Lenient rule;
 
   // 1. Counter guard.
-  if (LeadingNumber(S(no->text())) <= 0) {
+  if (LeadingNumber(no->Caption()) <= 0) {
     Unload();
     return;
   }
@@ -652,7 +443,7 @@ void frm_Cekrecdatpin::Command3_Click() {
     const MoveClass move = ClassifyMove(own, to, Text(t_neg7), [&](const std::string& text) {
       desk_.MessageBox({text, "", desk::Icon::kNone, desk::Buttons::kOk});
     });
-    Label37->setText(Q(move.text));
+    Label37->SetCaption(move.text);
     code = move.code;
   }
 
@@ -762,7 +553,7 @@ void frm_Cekrecdatpin::TellMoverUnopened(const std::string& path, const jet::Sta
 // left, starts the updater; every way but Cancel ends the program.
 void frm_Cekrecdatpin::Form_Unload(bool& Cancel) {
   // 1. The counter, read as a number.
-  const double left = LeadingNumber(S(no->text()));
+  const double left = LeadingNumber(no->Caption());
 
   // 2. Records left: warn.
   if (left > 0) {

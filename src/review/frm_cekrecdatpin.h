@@ -11,11 +11,6 @@
 #ifndef NUVADRI_REVIEW_FRM_CEKRECDATPIN_H_
 #define NUVADRI_REVIEW_FRM_CEKRECDATPIN_H_
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QWidget>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +18,8 @@
 
 #include "desk/desk.h"
 #include "desk/error_rules.h"
+#include "desk/window.h"
 #include "jet/database.h"
-#include "review/one_line_text.h"
 #include "review/walks.h"
 
 namespace review {
@@ -39,69 +34,67 @@ struct ListSource {
   bool told = false;                      // the operator has been told once
 };
 
-class frm_Cekrecdatpin : public QWidget {
-  Q_OBJECT
+class frm_Cekrecdatpin {
  public:
-  // REQUIRES: desk outlives the window.
-  explicit frm_Cekrecdatpin(desk::Desk& desk, QWidget* parent = nullptr);
-  ~frm_Cekrecdatpin() override;
+  // REQUIRES: desk and toolkit outlive the window.
+  frm_Cekrecdatpin(desk::Desk& desk, desk::Toolkit& toolkit);
+  ~frm_Cekrecdatpin();
 
   frm_Cekrecdatpin(const frm_Cekrecdatpin&) = delete;
   frm_Cekrecdatpin& operator=(const frm_Cekrecdatpin&) = delete;
 
+  // Shows the window; its activation runs the start-up.
+  void Show() { window_.Show(); }
+  desk::Window& window() { return window_; }
+
   // ---- Controls, top to bottom (layout data in review/layout.h)
   // Identity of the record under review.
-  QLabel* Label12;
-  QLineEdit* txt_Induk;
-  QLabel* Label5;
-  QLineEdit* txt_KTP;
-  QLabel* Label11;
-  QLineEdit* txt_nama;
-  QLabel* Label2;
-  QLabel* Label1;
+  desk::Label* Label12;
+  desk::TextBox* txt_Induk;
+  desk::Label* Label5;
+  desk::TextBox* txt_KTP;
+  desk::Label* Label11;
+  desk::TextBox* txt_nama;
+  desk::Label* Label2;
+  desk::Label* Label1;
   // New address.
-  QLabel* Label26;
-  QLabel* Label45;
-  QLineEdit* t_neg7;
-  QLabel* Label40;
-  QComboBox* t_prop7;
-  QLabel* Label39;
-  QComboBox* t_kab7;
-  QLabel* Label23;
-  QComboBox* t_kec7;
-  QComboBox* ket_desa7;
-  QComboBox* t_desa7;
-  QLabel* Label22;
-  QComboBox* t_dukuh7;
-  QLabel* Label13;
-  QLineEdit* t_rt7;
-  QLineEdit* t_rw7;
-  QLabel* Label53;
-  OneLineTextEdit* t_al7;
-  QLabel* Label54;
-  QLineEdit* t_pos7an;
+  desk::Label* Label26;
+  desk::Label* Label45;
+  desk::TextBox* t_neg7;
+  desk::Label* Label40;
+  desk::ComboBox* t_prop7;
+  desk::Label* Label39;
+  desk::ComboBox* t_kab7;
+  desk::Label* Label23;
+  desk::ComboBox* t_kec7;
+  desk::ComboBox* ket_desa7;
+  desk::ComboBox* t_desa7;
+  desk::Label* Label22;
+  desk::ComboBox* t_dukuh7;
+  desk::Label* Label13;
+  desk::TextBox* t_rt7;
+  desk::TextBox* t_rw7;
+  desk::Label* Label53;
+  desk::RichTextBox* t_al7;
+  desk::Label* Label54;
+  desk::TextBox* t_pos7an;
   // Action and progress.
-  QPushButton* Command3;
-  QLabel* no;
-  QLabel* Label4;
+  desk::CommandButton* Command3;
+  desk::Label* no;
+  desk::Label* Label4;
   // Not shown.
-  QLineEdit* txt_desa;
-  QLineEdit* txt_kecamatan;
-  QLineEdit* txt_kabupaten;
-  QLineEdit* txt_propinsi;
-  QLabel* Label37;
+  desk::TextBox* txt_desa;
+  desk::TextBox* txt_kecamatan;
+  desk::TextBox* txt_kabupaten;
+  desk::TextBox* txt_propinsi;
+  desk::Label* Label37;
   ListSource dt_kabupaten;
   ListSource dt_kec;
   ListSource dt_desa;
   ListSource dt_dukuh;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  void BuildControls();
+  void FindControls();
   void OpenListSources();
   void ConnectEvents();
 
@@ -133,8 +126,8 @@ class frm_Cekrecdatpin : public QWidget {
   // ---- Helpers of the handlers
   // Rebuilds target's list from source: names of the records that pass test.
   template <typename Test>
-  void RefreshList(QComboBox* target, ListSource& source, desk::ErrorRule& rule, int filter_field,
-                   int name_field, Test test);
+  void RefreshList(desk::ComboBox* target, ListSource& source, desk::ErrorRule& rule,
+                   int filter_field, int name_field, Test test);
   // A mover record a commit added: whose, how many records of that person
   // the mover table held before, and its fields.
   struct LeftMover {
@@ -154,7 +147,7 @@ class frm_Cekrecdatpin : public QWidget {
   void Unload();
 
   desk::Desk& desk_;
-  bool activated_ = false;
+  desk::Window window_;
   // The last queue scan could read the population table: without it, the
   // window never hands over to the updater.
   bool queue_read_ = false;

@@ -10,24 +10,28 @@
 #include <array>
 #include <string_view>
 
+#include "desk/window.h"
+
 namespace review::layout {
 
 // 15 twips are one pixel at 96 dots per inch.
-inline constexpr int kTwipsPerPixel = 15;
-constexpr int Px(int twips) { return twips / kTwipsPerPixel; }
+inline constexpr int kTwipsPerPixel = desk::kTwipsPerPixel;
+constexpr int Px(int twips) { return desk::Pixels(twips); }
 
-struct Rgb {
-  int red, green, blue;
-};
-struct Twips {
-  int left, top, width, height;
-};
+using Rgb = desk::Rgb;
+using Twips = desk::Twips;
 
 inline constexpr std::string_view kCaption = "Ceking Data Pendatang";
 inline constexpr int kClientWidth = 6600;
 inline constexpr int kClientHeight = 8700;
 inline constexpr std::string_view kFont = "MS Sans Serif";
+// Where that font is missing, in turn.
+inline constexpr std::array<std::string_view, 3> kFontStandIns = {"Microsoft Sans Serif",
+                                                                  "DejaVu Sans", "Liberation Sans"};
 inline constexpr int kFontPoints = 8;
+// The face of the counter ("no"): a narrow cut.
+inline constexpr std::string_view kCounterFont = "Arial Narrow";
+inline constexpr int kCounterPoints = 36;
 
 inline constexpr Rgb kLightYellow{255, 255, 192};
 inline constexpr Rgb kLightGreen{192, 255, 192};
@@ -91,6 +95,9 @@ inline constexpr Control kt_pos7an{"t_pos7an", "", {1380, 6645, 1200, 345}};
 
 // ---- Action and progress
 inline constexpr Control kCommand3{"Command3", "OK->Lanjut", {1380, 7140, 2400, 555}, kBold};
+// Beside its caption: a green round button with a white arrow pointing right;
+// the mouse pointer over it is a pointing hand.
+inline constexpr std::string_view kCommand3Picture = "go-on";
 inline constexpr Control kno{"no", "0", {120, 7770, 1935, 840}, kCentred | kBlueText | kCounter};
 inline constexpr Control kLabel4{
     "Label4", "data yang masih harus dirubah", {2160, 8040, 4320, 300}, kBlueText};
@@ -117,6 +124,9 @@ inline constexpr ListSource kdt_dukuh{"dt_dukuh", "setting.mdb", "Dukuh"};
 inline constexpr std::array<std::string_view, 12> kTabOrder = {
     "t_prop7", "t_kab7", "t_kec7",   "t_desa7",  "t_dukuh7",  "t_rt7",
     "t_rw7",   "t_al7",  "t_pos7an", "Command3", "ket_desa7", "t_neg7"};
+
+// The whole window as a toolkit builds it: every control above, of its kind.
+desk::WindowSpec Window();
 
 }  // namespace review::layout
 

@@ -1,8 +1,9 @@
 #include "review/rules.h"
 
-#include <QString>
 #include <charconv>
 #include <cstdio>
+
+#include "desk/text.h"
 
 namespace review {
 
@@ -26,9 +27,7 @@ std::string AsciiUpper(std::string_view s) {
   return out;
 }
 
-QString Upper(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUpper();
-}
+std::string Upper(std::string_view s) { return desk::UpperCase(s); }
 
 // Reads up to `count` digits at text[*at] into *value; false when none.
 bool ReadDigits(std::string_view text, size_t* at, size_t count, int* value) {
@@ -186,8 +185,7 @@ MoveClass ClassifyMove(const Place& own, const Place& to, std::string_view count
   if (SameUpper(own.propinsi, to.propinsi)) {
     if (SameUpper(own.kabupaten, to.kabupaten)) {
       if (show_districts) {
-        show_districts(Upper(own.kecamatan).toStdString() + " = " +
-                       Upper(to.kecamatan).toStdString());
+        show_districts(Upper(own.kecamatan) + " = " + Upper(to.kecamatan));
       }
       if (SameUpper(own.kecamatan, to.kecamatan)) {
         return SameUpper(own.desa, to.desa) ? kDalamDesa : kAntarDesa;

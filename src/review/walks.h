@@ -8,8 +8,6 @@
 #ifndef NUVADRI_REVIEW_WALKS_H_
 #define NUVADRI_REVIEW_WALKS_H_
 
-#include <QString>
-#include <QStringList>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,9 +55,9 @@ jet::Result<bool> ReadText(const Cursor& rs, int field, std::string* out) {
 // strict rule ends the program and the walk stops. *halted tells the caller
 // to return at once.
 template <typename Cursor, typename Test>
-QStringList CollectNames(Cursor& rs, desk::ErrorRule& rule, int filter_field, int name_field,
-                         Test test, bool* halted) {
-  QStringList names;
+std::vector<std::string> CollectNames(Cursor& rs, desk::ErrorRule& rule, int filter_field,
+                                      int name_field, Test test, bool* halted) {
+  std::vector<std::string> names;
   std::string filter_text;
   std::string name_text;
   bool ok = desk::WalkToEnd(rs, rule, [&]() -> desk::Walk {
@@ -78,7 +76,7 @@ QStringList CollectNames(Cursor& rs, desk::ErrorRule& rule, int filter_field, in
       rule.Ok(name.status());
       return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
     }
-    if (*name) names.push_back(QString::fromStdString(name_text));
+    if (*name) names.push_back(name_text);
     return desk::Walk::kGoOn;
   });
   *halted = !ok || rule.halted();

@@ -1,25 +1,16 @@
 #include "updater/frm_ubahistilah.h"
 
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
-#include <QStringList>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "desk/error_rules.h"
-#include "desk/qt/combo_boxes.h"
 #include "jet/database.h"
 #include "stores/files.h"
 #include "stores/tables.h"
 #include "updater/layout.h"
 #include "updater/menu_seting.h"
-#include "updater/pictures.h"
 
 namespace updater {
 
@@ -29,194 +20,48 @@ namespace L = istilah_layout;
 
 constexpr const char* kKanterulMissing = "Maaf, file pendukung tidak kami temukan";
 
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QColor Colour(const Rgb& c) { return QColor(c.red, c.green, c.blue); }
-
-QFont Font(double points, bool bold) {
-  QFont font(Q(L::kFont));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
-QString ButtonStyle(const Rgb& back) {
-  return QString(
-             "QPushButton { background-color: rgb(%1, %2, %3); border: 2px outset rgb(128, 128, "
-             "128); }"
-             "QPushButton:pressed { border-style: inset; }"
-             "QPushButton:focus { border-color: black; }")
-      .arg(back.red)
-      .arg(back.green)
-      .arg(back.blue);
-}
-
-QWidget* MakeControl(QWidget* parent, const L::Control& c) {
-  QWidget* w = nullptr;
-  switch (c.kind) {
-    case L::Kind::kHeading: {
-      auto* label = new QLabel(Q(c.caption), parent);
-      label->setFont(Font(L::kHeadingPoints, true));
-      label->setAlignment(Qt::AlignCenter);
-      label->setAutoFillBackground(true);
-      QPalette pal = label->palette();
-      pal.setColor(QPalette::Window, Colour(L::kHeadingBack));
-      pal.setColor(QPalette::WindowText, Colour(L::kHeadingText));
-      label->setPalette(pal);
-      w = label;
-      break;
-    }
-    case L::Kind::kLabel: {
-      auto* label = new QLabel(Q(c.caption), parent);
-      label->setFont(Font(L::kLabelPoints, false));
-      label->setAutoFillBackground(true);
-      QPalette pal = label->palette();
-      pal.setColor(QPalette::Window, Colour(L::kLabelBack));
-      label->setPalette(pal);
-      w = label;
-      break;
-    }
-    case L::Kind::kTextBox: {
-      auto* box = new QLineEdit(parent);
-      box->setFont(Font(L::kTextBoxPoints, false));
-      w = box;
-      break;
-    }
-    case L::Kind::kComboBox: {
-      auto* combo = new QComboBox(parent);
-      combo->setEditable(true);
-      // What is typed is what is saved: never completed to a list word, and
-      // typed words go only into the record, never into the list.
-      desk::KeepTypedText(combo);
-      combo->setDuplicatesEnabled(true);
-      combo->setFont(Font(L::kComboPoints, true));
-      w = combo;
-      break;
-    }
-    case L::Kind::kButton: {
-      auto* button = new QPushButton(Q(c.caption), parent);
-      button->setFont(Font(L::kButtonPoints, true));
-      // Neither button is pressed by Enter or Escape in a box.
-      button->setAutoDefault(false);
-      button->setDefault(false);
-      w = button;
-      break;
-    }
-  }
-  w->setObjectName(Q(c.name));
-  w->setGeometry(Px(c.at.left), Px(c.at.top), Px(c.at.width), Px(c.at.height));
-  return w;
-}
-
 // A field of the current row as text; nothing when it cannot be read or holds
 // no value (a Null cannot be turned into text).
-std::optional<QString> FieldText(const jet::RecordSet& rs, int position, desk::ErrorRule& rule) {
+std::optional<std::string> FieldText(const jet::RecordSet& rs, int position,
+                                     desk::ErrorRule& rule) {
   auto value = rs.Field(position);
   if (!rule.Ok(value.status()) || value->is_null()) return std::nullopt;
-  return QString::fromStdString(value->ToText());
+  return value->ToText();
 }
-
-jet::Value TextValue(const QString& text) { return jet::Value::Text(text.toStdString()); }
 
 }  // namespace
 
-frm_UbahIstilah::frm_UbahIstilah(desk::Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
-  make_next_ = [&desk] { return std::make_unique<Menu_Seting>(desk); };
-  BuildControls();
+frm_UbahIstilah::frm_UbahIstilah(desk::Desk& desk, desk::Toolkit& toolkit)
+    : desk_(desk), window_(toolkit, L::Window()) {
+  make_next_ = [&desk, &toolkit] { return std::make_unique<Menu_Seting>(desk, toolkit); };
+  auto box = [this](const char* name) { return window_.Get<desk::TextBox>(name); };
+  tiprop = box("tiprop");
+  tsprop = box("tsprop");
+  tpprop = box("tpprop");
+  tikab = box("tikab");
+  tskab = box("tskab");
+  tpkab = box("tpkab");
+  tikec = box("tikec");
+  tskec = box("tskec");
+  tpkec = box("tpkec");
+  tides = window_.Get<desk::ComboBox>("tides");
+  tsdes = box("tsdes");
+  tpdes = box("tpdes");
+  tidus = window_.Get<desk::ComboBox>("tidus");
+  tsdus = box("tsdus");
+  tpdus = box("tpdus");
+  Command2 = window_.Get<desk::CommandButton>("Command2");
+  Command1 = window_.Get<desk::CommandButton>("Command1");
+
+  window_.on_activate = [this] { Form_Activate(); };
+  window_.on_unload = [this](bool& Cancel) { Form_Unload(Cancel); };
+  Command1->on_click = [this] { Command1_Click(); };
+  Command2->on_click = [this] { Command2_Click(); };
 }
 
 frm_UbahIstilah::~frm_UbahIstilah() = default;
 
-void frm_UbahIstilah::BuildControls() {
-  setObjectName("frm_UbahIstilah");
-  setWindowTitle(Q(L::kCaption));
-  setWindowIcon(HandPressingKeyIcon());
-  setFixedSize(Px(L::kClientWidth), Px(L::kClientHeight));
-  QStringList stand_ins;
-  for (std::string_view name : L::kFontStandIns) stand_ins << Q(name);
-  QFont::insertSubstitutions(Q(L::kFont), stand_ins);
-  setFont(Font(L::kLabelPoints, false));
-
-  for (const L::Control& c : L::kControls) MakeControl(this, c);
-  auto find = [this](auto*& member, const char* name) {
-    member =
-        findChild<std::remove_reference_t<decltype(*member)>*>(name, Qt::FindDirectChildrenOnly);
-  };
-  find(Label2, "Label2");
-  find(Label1, "Label1");
-  find(tiprop, "tiprop");
-  find(Label9, "Label9");
-  find(tsprop, "tsprop");
-  find(Label10, "Label10");
-  find(tpprop, "tpprop");
-  find(Label3, "Label3");
-  find(Label11, "Label11");
-  find(tikab, "tikab");
-  find(Label12, "Label12");
-  find(tskab, "tskab");
-  find(Label13, "Label13");
-  find(tpkab, "tpkab");
-  find(Label14, "Label14");
-  find(Label4, "Label4");
-  find(tikec, "tikec");
-  find(Label15, "Label15");
-  find(tskec, "tskec");
-  find(Label16, "Label16");
-  find(tpkec, "tpkec");
-  find(Label7, "Label7");
-  find(Label5, "Label5");
-  find(tides, "tides");
-  find(Label17, "Label17");
-  find(tsdes, "tsdes");
-  find(Label18, "Label18");
-  find(tpdes, "tpdes");
-  find(Label8, "Label8");
-  find(Label6, "Label6");
-  find(tidus, "tidus");
-  find(Label19, "Label19");
-  find(tsdus, "tsdus");
-  find(Label20, "Label20");
-  find(tpdus, "tpdus");
-  find(Command2, "Command2");
-  find(Command1, "Command1");
-
-  Command1->setIcon(QIcon(FloppyDiskPicture()));
-  Command1->setIconSize(QSize(32, 32));
-  Command1->setStyleSheet(ButtonStyle(L::kSimpanBack));
-  Command1->setCursor(ArrowRightPointer());
-  Command1->setToolTip(Q(L::kSimpanTip));
-  Command2->setIcon(QIcon(CrossOnRedDiscPicture()));
-  Command2->setIconSize(QSize(32, 32));
-  Command2->setStyleSheet(ButtonStyle(L::kBiarkanBack));
-  Command2->setCursor(NoEntryPointer());
-  Command2->setToolTip(Q(L::kBiarkanTip));
-
-  QWidget* previous = nullptr;
-  for (std::string_view name : L::kTabOrder) {
-    QWidget* w = findChild<QWidget*>(Q(name), Qt::FindDirectChildrenOnly);
-    if (previous != nullptr) setTabOrder(previous, w);
-    previous = w;
-  }
-  findChild<QWidget*>(Q(L::kFirstFocus), Qt::FindDirectChildrenOnly)->setFocus();
-
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
-}
-
-bool frm_UbahIstilah::event(QEvent* e) {
-  bool handled = QWidget::event(e);
-  if (e->type() == QEvent::WindowActivate) Form_Activate();
-  return handled;
-}
-
-void frm_UbahIstilah::closeEvent(QCloseEvent* e) {
-  e->accept();
+void frm_UbahIstilah::Form_Unload(bool& /*Cancel*/) {
   if (!unloading_) {
     unloading_ = true;
     desk_.EndProgram();
@@ -249,15 +94,15 @@ void frm_UbahIstilah::Load() {
 
   // The word lists, in the tables' order; a row without a word adds nothing.
   // A list whose table could not be opened stays empty.
-  auto fill = [&rule](auto& table, QComboBox* list) {
+  auto fill = [&rule](auto& table, desk::ComboBox* list) {
     if (!table.ok()) return;
+    std::vector<std::string> words;
     desk::WalkToEnd(*table, rule, [&] {
-      if (auto word = FieldText(*table, 0, rule)) list->addItem(*word);
+      if (auto word = FieldText(*table, 0, rule)) words.push_back(std::move(*word));
     });
-    // Adding the first item shows it in the edit field; the record's word
-    // goes there below, or nothing when the record has none.
-    list->setCurrentIndex(-1);
-    list->clearEditText();
+    // Nothing is chosen: the record's word goes into the edit field below,
+    // or nothing when the record has none.
+    list->SetList(std::move(words));
   };
   fill(des, tides);
   fill(dus, tidus);
@@ -268,21 +113,21 @@ void frm_UbahIstilah::Load() {
     auto show = [&](int position, auto&& set) {
       if (auto text = FieldText(rs, position, rule)) set(*text);
     };
-    show(1, [this](const QString& s) { tidus->setEditText(s); });
-    show(14, [this](const QString& s) { tsdus->setText(s); });
-    show(0, [this](const QString& s) { tpdus->setText(s); });
-    show(2, [this](const QString& s) { tides->setEditText(s); });
-    show(13, [this](const QString& s) { tsdes->setText(s); });
-    show(3, [this](const QString& s) { tpdes->setText(s); });
-    show(4, [this](const QString& s) { tikec->setText(s); });
-    show(5, [this](const QString& s) { tskec->setText(s); });
-    show(6, [this](const QString& s) { tpkec->setText(s); });
-    show(7, [this](const QString& s) { tikab->setText(s); });
-    show(8, [this](const QString& s) { tskab->setText(s); });
-    show(9, [this](const QString& s) { tpkab->setText(s); });
-    show(10, [this](const QString& s) { tiprop->setText(s); });
-    show(11, [this](const QString& s) { tsprop->setText(s); });
-    show(12, [this](const QString& s) { tpprop->setText(s); });
+    show(1, [this](const std::string& s) { tidus->SetText(s); });
+    show(14, [this](const std::string& s) { tsdus->SetText(s); });
+    show(0, [this](const std::string& s) { tpdus->SetText(s); });
+    show(2, [this](const std::string& s) { tides->SetText(s); });
+    show(13, [this](const std::string& s) { tsdes->SetText(s); });
+    show(3, [this](const std::string& s) { tpdes->SetText(s); });
+    show(4, [this](const std::string& s) { tikec->SetText(s); });
+    show(5, [this](const std::string& s) { tskec->SetText(s); });
+    show(6, [this](const std::string& s) { tpkec->SetText(s); });
+    show(7, [this](const std::string& s) { tikab->SetText(s); });
+    show(8, [this](const std::string& s) { tskab->SetText(s); });
+    show(9, [this](const std::string& s) { tpkab->SetText(s); });
+    show(10, [this](const std::string& s) { tiprop->SetText(s); });
+    show(11, [this](const std::string& s) { tsprop->SetText(s); });
+    show(12, [this](const std::string& s) { tpprop->SetText(s); });
   }
   db->Close();
 }
@@ -298,15 +143,14 @@ void frm_UbahIstilah::Command1_Click() {
   jet::RecordSet& rs = *record;
   if (!rule.Ok(rs.Edit())) return;
   // All fifteen, changed or not, as shown: no trimming, empty stays empty.
-  const std::pair<int, QString> fields[] = {
-      {1, tidus->currentText()}, {14, tsdus->text()},  {0, tpdus->text()},
-      {2, tides->currentText()}, {13, tsdes->text()},  {3, tpdes->text()},
-      {4, tikec->text()},        {5, tskec->text()},   {6, tpkec->text()},
-      {7, tikab->text()},        {8, tskab->text()},   {9, tpkab->text()},
-      {10, tiprop->text()},      {11, tsprop->text()}, {12, tpprop->text()},
+  const std::pair<int, std::string> fields[] = {
+      {1, tidus->Text()},   {14, tsdus->Text()},  {0, tpdus->Text()},   {2, tides->Text()},
+      {13, tsdes->Text()},  {3, tpdes->Text()},   {4, tikec->Text()},   {5, tskec->Text()},
+      {6, tpkec->Text()},   {7, tikab->Text()},   {8, tskab->Text()},   {9, tpkab->Text()},
+      {10, tiprop->Text()}, {11, tsprop->Text()}, {12, tpprop->Text()},
   };
   for (const auto& [position, text] : fields) {
-    if (!rule.Ok(rs.SetField(position, TextValue(text)))) return;
+    if (!rule.Ok(rs.SetField(position, jet::Value::Text(text)))) return;
   }
   if (!rule.Ok(rs.Update())) return;
   // The engine writes the record on closing: a failed write is not a save.
@@ -319,14 +163,13 @@ void frm_UbahIstilah::Command2_Click() { tuTup(); }
 void frm_UbahIstilah::tuTup() {
   Unload();
   next_ = make_next_();
-  next_->show();
-  // Its activation starts the run; ask for it where no window manager gives it.
-  next_->activateWindow();
+  // Its activation starts the run.
+  next_->Show();
 }
 
 void frm_UbahIstilah::Unload() {
   unloading_ = true;
-  close();
+  window_.Unload();
 }
 
 }  // namespace updater

@@ -8,19 +8,16 @@
 #include <array>
 #include <string_view>
 
+#include "desk/window.h"
+
 namespace updater {
 
 // 15 twips are one pixel at 96 dots per inch.
-inline constexpr int kTwipsPerPixel = 15;
-constexpr int Px(int twips) { return twips / kTwipsPerPixel; }
+inline constexpr int kTwipsPerPixel = desk::kTwipsPerPixel;
+constexpr int Px(int twips) { return desk::Pixels(twips); }
 
-struct Rgb {
-  int red, green, blue;
-};
-
-struct Twips {
-  int left, top, width, height;
-};
+using Rgb = desk::Rgb;
+using Twips = desk::Twips;
 
 // ---------------------------------------------------------------- frm_UbahIstilah
 namespace istilah_layout {
@@ -110,6 +107,14 @@ inline constexpr std::array<std::string_view, 17> kTabOrder = {
     "tpkec",  "tsdes", "tpdes", "tsdus",    "tpdus",  "Command2", "tidus", "tides"};
 inline constexpr std::string_view kFirstFocus = "tiprop";
 
+// The pictures and pointers of the buttons, the window's icon.
+inline constexpr std::string_view kSimpanPicture = "floppy-disk";
+inline constexpr std::string_view kBiarkanPicture = "cross-on-red-disc";
+inline constexpr std::string_view kIcon = "hand-pressing-key";
+
+// The whole window as a toolkit builds it.
+desk::WindowSpec Window();
+
 }  // namespace istilah_layout
 
 // ---------------------------------------------------------------- Menu_Seting
@@ -122,6 +127,9 @@ inline constexpr Twips kPbar2 = {0, 0, 7935, 495};    // overall progress, on to
 inline constexpr Twips kPbar1 = {0, 480, 7935, 495};  // the table being copied
 inline constexpr int kBarMinimum = 0;
 inline constexpr int kBarMaximum = 100;
+
+// The whole window as a toolkit builds it.
+desk::WindowSpec Window();
 
 }  // namespace seting_layout
 

@@ -1,11 +1,5 @@
 #include "updater/menu_seting.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QProgressBar>
-#include <QScreen>
 #include <cmath>
 
 #include "desk/error_rules.h"
@@ -29,46 +23,18 @@ constexpr const char* kDone =
     "Terima kasih anda menggunakan Nuvadri desa";
 constexpr const char* kDoneTitle = "Pemberitahuan";
 
-// While the run holds the event loop, other events (expose, paint) are let
-// through at most this often; user input never is.
-constexpr qint64 kRepaintEveryMs = 40;
-
-QProgressBar* MakeBar(QWidget* parent, const char* name, const Twips& at) {
-  auto* bar = new QProgressBar(parent);
-  bar->setObjectName(name);
-  bar->setGeometry(Px(at.left), Px(at.top), Px(at.width), Px(at.height));
-  bar->setOrientation(Qt::Horizontal);
-  bar->setRange(L::kBarMinimum, L::kBarMaximum);
-  bar->setValue(L::kBarMinimum);
-  bar->setTextVisible(false);
-  return bar;
-}
-
 }  // namespace
 
-Menu_Seting::Menu_Seting(desk::Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
-  setObjectName("Menu_Seting");
-  setWindowTitle(QString::fromUtf8(L::kCaption.data(), L::kCaption.size()));
-  setFixedSize(Px(L::kClientWidth), Px(L::kClientHeight));
-  pbar2 = MakeBar(this, "pbar2", L::kPbar2);
-  Pbar1 = MakeBar(this, "Pbar1", L::kPbar1);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+Menu_Seting::Menu_Seting(desk::Desk& desk, desk::Toolkit& toolkit)
+    : desk_(desk), window_(toolkit, L::Window()) {
+  pbar2 = window_.Get<desk::ProgressBar>("pbar2");
+  Pbar1 = window_.Get<desk::ProgressBar>("Pbar1");
+  window_.on_activate = [this] { Form_Activate(); };
+  window_.on_unload = [this](bool& Cancel) { Form_Unload(Cancel); };
 }
 
-bool Menu_Seting::event(QEvent* e) {
-  bool handled = QWidget::event(e);
-  if (e->type() == QEvent::WindowActivate) Form_Activate();
-  return handled;
-}
-
-void Menu_Seting::closeEvent(QCloseEvent* e) {
-  if (closing_by_run_) {
-    e->accept();
-  } else {
-    e->ignore();
-  }
+void Menu_Seting::Form_Unload(bool& Cancel) {
+  if (!closing_by_run_) Cancel = true;
 }
 
 void Menu_Seting::Form_Activate() {
@@ -99,7 +65,6 @@ void Menu_Seting::Proses() {
   // 4, 5. From here on a failing step is skipped; a table that could not be
   // written stops the refresh.
   RefreshRule lenient;
-  since_repaint_.start();
   RefreshAll(*files, lenient, *this);
 
   // 6. Close Sarokim.dll, Settatik.mdb, Setting.mdb.
@@ -133,24 +98,17 @@ void Menu_Seting::Proses() {
 
 void Menu_Seting::CloseWindow() {
   closing_by_run_ = true;
-  close();
+  window_.Unload();
 }
 
 void Menu_Seting::SetPbar1(float percent) { Show(Pbar1, Bar::kPbar1, percent); }
 
 void Menu_Seting::SetPbar2(int value) { Show(pbar2, Bar::kPbar2, static_cast<float>(value)); }
 
-void Menu_Seting::Show(QProgressBar* bar, Bar which, float value) {
+void Menu_Seting::Show(desk::ProgressBar* bar, Bar which, float value) {
   // The bar holds whole steps; a fraction of a percent shows as the step below.
-  bar->setValue(static_cast<int>(std::floor(value)));
+  bar->SetValue(static_cast<int>(std::floor(value)));
   if (bar_observer_) bar_observer_(which, value);
-  // The run holds the event loop: let the window system paint the bars now
-  // and then, but no input reaches any window.
-  if (!since_repaint_.isValid() || since_repaint_.elapsed() >= kRepaintEveryMs) {
-    bar->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    since_repaint_.restart();
-  }
 }
 
 }  // namespace updater

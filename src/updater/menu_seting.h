@@ -7,61 +7,58 @@
 #ifndef NUVADRI_UPDATER_MENU_SETING_H_
 #define NUVADRI_UPDATER_MENU_SETING_H_
 
-#include <QElapsedTimer>
-#include <QWidget>
 #include <functional>
 
 #include "desk/desk.h"
+#include "desk/window.h"
 #include "updater/refresh.h"
-
-class QProgressBar;
 
 namespace updater {
 
-class Menu_Seting : public QWidget, private RefreshProgress {
-  Q_OBJECT
+class Menu_Seting : private RefreshProgress {
  public:
   enum class Bar { kPbar1, kPbar2 };
   // Sees every value written to a bar, in order, as written (Pbar1 gets the
   // row's percentage position unrounded).
   using BarObserver = std::function<void(Bar bar, float value)>;
 
-  // desk must outlive the window.
-  explicit Menu_Seting(desk::Desk& desk, QWidget* parent = nullptr);
+  // desk and toolkit must outlive the window.
+  Menu_Seting(desk::Desk& desk, desk::Toolkit& toolkit);
   Menu_Seting(const Menu_Seting&) = delete;
   Menu_Seting& operator=(const Menu_Seting&) = delete;
 
   void set_bar_observer(BarObserver observer) { bar_observer_ = std::move(observer); }
 
+  void Show() { window_.Show(); }
+  desk::Window& window() { return window_; }
+
   // The activation handler: runs Proses the first time the window becomes
-  // active. Later activations (the run itself lets the window system repaint
-  // the bars, which may activate the window again) do nothing: every way out
-  // of Proses ends the program, so it never runs twice.
+  // active. Later activations do nothing: every way out of Proses ends the
+  // program, so it never runs twice.
   void Form_Activate();
 
- protected:
-  bool event(QEvent* e) override;
-  // The operator cannot close the window while the run holds it; only the
-  // run itself closes it.
-  void closeEvent(QCloseEvent* e) override;
+  // ---- Controls (layout data in layout.h)
+  desk::ProgressBar* pbar2;  // overall progress, on top
+  desk::ProgressBar* Pbar1;  // the table being copied
 
  private:
+  // The operator cannot close the window while the run holds it; only the
+  // run itself closes it.
+  void Form_Unload(bool& Cancel);
   void Proses();
   void CloseWindow();
 
-  // RefreshProgress: sets the bar, lets it repaint, tells the observer.
+  // RefreshProgress: sets the bar (the toolkit lets it paint), tells the
+  // observer.
   void SetPbar1(float percent) override;
   void SetPbar2(int value) override;
-  void Show(QProgressBar* bar, Bar which, float value);
+  void Show(desk::ProgressBar* bar, Bar which, float value);
 
   desk::Desk& desk_;
-  QProgressBar* pbar2 = nullptr;
-  QProgressBar* Pbar1 = nullptr;
-
+  desk::Window window_;
   BarObserver bar_observer_;
   bool ran_ = false;
   bool closing_by_run_ = false;
-  QElapsedTimer since_repaint_;
 };
 
 }  // namespace updater

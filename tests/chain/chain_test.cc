@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -26,6 +29,7 @@
 
 #include "common/shared.h"
 #include "desk/files.h"
+#include "desk/qt/qt_window.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
 #include "jet/database.h"
@@ -128,6 +132,13 @@ class ChainTest : public ::testing::Test {
 
   // ---- The review program, driven as the operator drives it.
 
+  // The review window's widget, and its control named name.
+  QWidget* ReviewWindow() { return desk::WidgetOf(form_->window().peer()); }
+  template <typename T>
+  T* W(const char* name) {
+    return ReviewWindow()->findChild<T*>(name, Qt::FindDirectChildrenOnly);
+  }
+
   // Types text into a box (into a list box's edit line).
   static void Type(QWidget* box, const QString& text) { QTest::keyClicks(box, text); }
   // Chooses the item from a list box's drop-down with the mouse.
@@ -145,14 +156,13 @@ class ChainTest : public ::testing::Test {
   }
 
   void Enter(const Reviewed& r) {
-    auto& f = *form_;
-    f.t_neg7->clear();
-    Type(f.t_neg7, r.to.country);
-    const std::pair<QComboBox*, QString> levels[] = {{f.t_prop7, r.to.province},
-                                                     {f.t_kab7, r.to.regency},
-                                                     {f.t_kec7, r.to.district},
-                                                     {f.t_desa7, r.to.village},
-                                                     {f.t_dukuh7, r.to.hamlet}};
+    W<QLineEdit>("t_neg7")->clear();
+    Type(W<QLineEdit>("t_neg7"), r.to.country);
+    const std::pair<QComboBox*, QString> levels[] = {{W<QComboBox>("t_prop7"), r.to.province},
+                                                     {W<QComboBox>("t_kab7"), r.to.regency},
+                                                     {W<QComboBox>("t_kec7"), r.to.district},
+                                                     {W<QComboBox>("t_desa7"), r.to.village},
+                                                     {W<QComboBox>("t_dukuh7"), r.to.hamlet}};
     for (const auto& [box, text] : levels) {
       box->lineEdit()->clear();
       if (text.isEmpty()) continue;
@@ -162,10 +172,10 @@ class ChainTest : public ::testing::Test {
         Type(box, text);
       }
     }
-    f.t_rt7->setText(r.rt);
-    f.t_rw7->setText(r.rw);
-    f.t_al7->setPlainText(r.street);
-    f.t_pos7an->setText(r.postcode);
+    W<QLineEdit>("t_rt7")->setText(r.rt);
+    W<QLineEdit>("t_rw7")->setText(r.rw);
+    W<QTextEdit>("t_al7")->setPlainText(r.street);
+    W<QLineEdit>("t_pos7an")->setText(r.postcode);
   }
 
   // Opens the review window on the folder and reviews every pending record,
@@ -177,16 +187,15 @@ class ChainTest : public ::testing::Test {
     desk_.set_today(today);
     desk_.set_system_root(drive_c_.str());
     fs::current_path(folder_.path());  // the list sources open setting.mdb bare
-    form_ = std::make_unique<review::frm_Cekrecdatpin>(desk_);
-    form_->show();
+    form_ = std::make_unique<review::frm_Cekrecdatpin>(desk_, qt_);
+    desk::WidgetOf(form_->window().peer())->show();
     QApplication::processEvents();
     QApplication::processEvents();
-    auto& f = *form_;
-    EXPECT_EQ(f.no->text(), QString::number(pending));
-    for (int i = 0; i < pending && f.isVisible(); ++i) {
-      Reviewed r{f.txt_Induk->text().toStdString(),
-                 f.txt_KTP->text().toStdString(),
-                 f.txt_nama->text().toStdString(),
+    EXPECT_EQ(W<QLabel>("no")->text(), QString::number(pending));
+    for (int i = 0; i < pending && ReviewWindow()->isVisible(); ++i) {
+      Reviewed r{W<QLineEdit>("txt_Induk")->text().toStdString(),
+                 W<QLineEdit>("txt_KTP")->text().toStdString(),
+                 W<QLineEdit>("txt_nama")->text().toStdString(),
                  addresses[i % addresses.size()],
                  QString("%1").arg(1 + i % 9, 3, 10, QChar('0')),
                  QString("%1").arg(1 + i % 4, 3, 10, QChar('0')),
@@ -195,15 +204,15 @@ class ChainTest : public ::testing::Test {
       EXPECT_FALSE(r.induk.empty());
       Enter(r);
       if (HasFatalFailure()) return done;
-      QTest::mouseClick(f.Command3, Qt::LeftButton);
+      QTest::mouseClick(W<QPushButton>("Command3"), Qt::LeftButton);
       QApplication::processEvents();
       done.push_back(r);
       if (i + 1 < pending) {
-        EXPECT_EQ(f.no->text(), QString::number(pending - i - 1)) << "after " << r.induk;
+        EXPECT_EQ(W<QLabel>("no")->text(), QString::number(pending - i - 1)) << "after " << r.induk;
       }
     }
-    EXPECT_FALSE(f.isVisible()) << "the window unloads after the last record";
-    EXPECT_EQ(f.no->text(), "0");
+    EXPECT_FALSE(ReviewWindow()->isVisible()) << "the window unloads after the last record";
+    EXPECT_EQ(W<QLabel>("no")->text(), "0");
     return done;
   }
 
@@ -213,16 +222,17 @@ class ChainTest : public ::testing::Test {
   // lets the update run to its end.
   void Update(const QString& province_word) {
     updater_desk_.set_program_folder(folder_.str());
-    dialog_ = std::make_unique<updater::frm_UbahIstilah>(updater_desk_);
-    dialog_->show();
-    dialog_->activateWindow();  // its activation loads it
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->isActiveWindow(); }, 5000));
-    auto* tiprop = dialog_->findChild<QLineEdit*>("tiprop");
+    dialog_ = std::make_unique<updater::frm_UbahIstilah>(updater_desk_, qt_);
+    QWidget* dialog = desk::WidgetOf(dialog_->window().peer());
+    dialog->show();
+    dialog->activateWindow();  // its activation loads it
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 5000));
+    auto* tiprop = dialog->findChild<QLineEdit*>("tiprop");
     ASSERT_NE(tiprop, nullptr);
     ASSERT_EQ(tiprop->text(), "Propinsi") << "the dialog shows the stored word";
     tiprop->selectAll();
     Type(tiprop, province_word);
-    QTest::mouseClick(dialog_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
     // The progress window's activation runs the whole update.
     ASSERT_TRUE(QTest::qWaitFor([this] { return updater_desk_.ended(); }, 2 * 3600 * 1000))
         << "the update run did not end";
@@ -390,6 +400,7 @@ class ChainTest : public ::testing::Test {
   nuvadri_test::TempFolder drive_c_;
   desk::ScriptedDesk desk_{"Bintora"};
   desk::ScriptedDesk updater_desk_{"Sulvaro"};
+  desk::QtToolkit qt_;
   std::unique_ptr<review::frm_Cekrecdatpin> form_;
   std::unique_ptr<updater::frm_UbahIstilah> dialog_;
   fs::path cwd_;
@@ -440,17 +451,18 @@ TEST_F(ChainTest, SampleVillageGoesThroughTheWholeChain) {
   again.set_program_folder(folder_.str());
   again.set_today(today);
   nuvadri_test::WriteFile(File("Morunda.dll"), "#!/bin/sh\n");
-  review::frm_Cekrecdatpin form(again);
-  form.show();
+  form_ = std::make_unique<review::frm_Cekrecdatpin>(again, qt_);
+  ReviewWindow()->show();
   QApplication::processEvents();
   QApplication::processEvents();
-  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(ReviewWindow()->isVisible());
   EXPECT_EQ(again.started(), std::vector<std::string>{File("Morunda.dll").string()});
-  EXPECT_NE(form.t_prop7->findText("BALI"), -1);
+  EXPECT_NE(W<QComboBox>("t_prop7")->findText("BALI"), -1);
   const auto newer = sample::NewerPlaces();
-  Choose(form.t_prop7, QString::fromStdString(newer[2].province));
-  EXPECT_NE(form.t_kab7->findText(QString::fromStdString(newer[2].regency)), -1)
+  Choose(W<QComboBox>("t_prop7"), QString::fromStdString(newer[2].province));
+  EXPECT_NE(W<QComboBox>("t_kab7")->findText(QString::fromStdString(newer[2].regency)), -1)
       << "regencies of the newer list";
+  form_.reset();  // before the desk it was made on
 }
 
 // --- The village fixture (slow: the full refresh) --------------------------------

@@ -69,18 +69,19 @@ class BadInputTest : public VillageTest {
   fs::path File(const char* name) const { return folder_.path() / name; }
 
   // A new address in another province of Indonesia (class "4").
-  void EnterAddress(const QString& street = "Jl. Merapi 5", const QString& rt = "002") {
+  void EnterAddress(const std::string& street = "Jl. Merapi 5", const std::string& rt = "002") {
     auto& f = form();
-    for (auto [box, text] :
-         {std::pair{f.t_prop7, QString("JAWA TIMUR")}, std::pair{f.t_kab7, QString("KOTA MALANG")},
-          std::pair{f.t_kec7, QString("KLOJEN")}, std::pair{f.t_desa7, QString("KAUMAN")}}) {
+    for (auto [box, text] : {std::pair{f.t_prop7, std::string("JAWA TIMUR")},
+                             std::pair{f.t_kab7, std::string("KOTA MALANG")},
+                             std::pair{f.t_kec7, std::string("KLOJEN")},
+                             std::pair{f.t_desa7, std::string("KAUMAN")}}) {
       Clear(box);
       Type(box, text);
     }
-    f.t_rt7->setText(rt);
-    f.t_rw7->setText("005");
-    f.t_al7->setPlainText(street);
-    f.t_pos7an->setText("65119");
+    f.t_rt7->SetText(rt);
+    f.t_rw7->SetText("005");
+    f.t_al7->SetText(street);
+    f.t_pos7an->SetText("65119");
   }
 
   // The bytes of the two databases the commit writes.
@@ -121,15 +122,15 @@ class BadInputTest : public VillageTest {
   // by "OK->Lanjut" (press) nor by closing the window; the operator is told
   // and the program ends.
   void ExpectPopulationUnreadAndTold(review::frm_Cekrecdatpin& f, bool press) {
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(f.no->text(), "0");
+    EXPECT_TRUE(Visible());
+    EXPECT_EQ(f.no->Caption(), "0");
     EXPECT_TRUE(Told("Penduduk.mdb")) << Shown();
     EXPECT_FALSE(desk_.ended());
     EXPECT_TRUE(desk_.started().empty()) << "the updater must not start on an unread queue";
     if (press) {
       Press(f.Command3);
     } else {
-      f.close();
+      Operator().CloseBox();
     }
     EXPECT_TRUE(desk_.ended());
     EXPECT_TRUE(desk_.started().empty()) << "the updater must not start on an unread queue";
@@ -145,7 +146,7 @@ class BadInputTest : public VillageTest {
     for (int i = 0; i < presses; ++i) Press(f.Command3);
     EXPECT_TRUE(Told(file)) << Shown();
     EXPECT_EQ(Written(), before);
-    EXPECT_EQ(f.no->text(), "40");
+    EXPECT_EQ(f.no->Caption(), "40");
   }
 
   // Takes write permission from p. Where the tests run as a user whom
@@ -210,24 +211,24 @@ TEST_P(DamagedFileTest, PopulationKeepsTheWindowOpenSaysWhyAndWritesNothing) {
 TEST_P(DamagedFileTest, MoverCommitSaysWhyAndWritesNothing) {
   nuvadri_test::DamageFile(File("Pendpid.mdb"), GetParam());
   auto& f = Open();
-  ASSERT_EQ(f.no->text(), "40");
+  ASSERT_EQ(f.no->Caption(), "40");
   ExpectCommitRefused(f, "Pendpid.mdb");
-  EXPECT_EQ(f.txt_Induk->text(), "100044");
-  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.txt_Induk->Text(), "100044");
+  EXPECT_TRUE(Visible());
 }
 
 TEST_P(DamagedFileTest, SettingsLeaveStartUpAndTheCommitGoingAndStayUnwritten) {
   nuvadri_test::DamageFile(File("setting.mdb"), GetParam());
   const std::string setting = ReadFile(File("setting.mdb"));
   auto& f = Open();
-  EXPECT_EQ(f.no->text(), "40");
-  EXPECT_EQ(f.txt_Induk->text(), "100044");
-  EXPECT_GT(f.t_prop7->count(), 0) << "the provinces come from settatik.mdb";
+  EXPECT_EQ(f.no->Caption(), "40");
+  EXPECT_EQ(f.txt_Induk->Text(), "100044");
+  EXPECT_GT(f.t_prop7->ListCount(), 0) << "the provinces come from settatik.mdb";
   EnterAddress();
   Press(f.Command3);
   EXPECT_EQ(CodesOf("100044"), std::vector<Cell>{std::string("4")});
   EXPECT_EQ(Movers().size(), 1u);
-  EXPECT_EQ(f.no->text(), "39");
+  EXPECT_EQ(f.no->Caption(), "39");
   EXPECT_EQ(ReadFile(File("setting.mdb")), setting);
 }
 
@@ -249,8 +250,8 @@ TEST_F(ShapeTest, PopulationWithoutPendatangKeepsTheWindowOpenAndSaysWhy) {
   PutUpdater();
   const Bytes before = Written();
   auto& f = Open();
-  EXPECT_TRUE(f.isVisible());
-  EXPECT_EQ(f.no->text(), "0");
+  EXPECT_TRUE(Visible());
+  EXPECT_EQ(f.no->Caption(), "0");
   ASSERT_EQ(desk_.messages().size(), 1u);
   EXPECT_NE(desk_.messages()[0].text.find("Penduduk.mdb"), std::string::npos);
   EXPECT_NE(desk_.messages()[0].text.find("3078"), std::string::npos);
@@ -270,7 +271,7 @@ TEST_F(ShapeTest, MoverWithoutPendatangRefusesTheCommitAndWritesNothing) {
   EXPECT_NE(desk_.messages()[0].text.find("Pendpid.mdb"), std::string::npos);
   EXPECT_NE(desk_.messages()[0].text.find("3078"), std::string::npos);
   EXPECT_EQ(Written(), before);
-  EXPECT_EQ(f.no->text(), "40");
+  EXPECT_EQ(f.no->Caption(), "40");
 }
 
 TEST_F(ShapeTest, PopulationWithFewerFieldsThanReadIsNotTakenForAnEmptyQueue) {
@@ -306,7 +307,7 @@ TEST_F(ShapeTest, MoverWithFewerFieldsTakesTheFieldsItHasAndThePersonIsClassifie
   EXPECT_EQ(movers[0][16], "Jl. Merapi 5");
   EXPECT_EQ(movers[0][23], "JAWA TIMUR");
   EXPECT_EQ(movers[0][24], "65119");
-  EXPECT_EQ(f.no->text(), "39");
+  EXPECT_EQ(f.no->Caption(), "39");
 }
 
 // ------------------------------------------------- read-only files
@@ -316,9 +317,9 @@ using ReadOnlyTest = BadInputTest;
 TEST_F(ReadOnlyTest, PopulationRefusesTheCommitBeforeAnythingIsWritten) {
   SKIP_UNLESS_READ_ONLY(File("Penduduk.mdb"));
   auto& f = Open();
-  ASSERT_EQ(f.no->text(), "40");
+  ASSERT_EQ(f.no->Caption(), "40");
   ExpectCommitRefused(f, "Penduduk.mdb", 2);  // a second try adds no mover record either
-  EXPECT_EQ(f.txt_Induk->text(), "100044");
+  EXPECT_EQ(f.txt_Induk->Text(), "100044");
 }
 
 TEST_F(ReadOnlyTest, MoverRefusesTheCommitAndThePersonStaysInTheQueue) {
@@ -334,7 +335,7 @@ TEST_F(ReadOnlyTest, ProgramFolderStillLetsTheDatabasesBeWrittenInPlace) {
   SKIP_UNLESS_READ_ONLY(folder_.path());
   auto& f = Open();
   EXPECT_FALSE(fs::exists(File("Pendpid.mdb")));
-  EXPECT_EQ(f.no->text(), "40");
+  EXPECT_EQ(f.no->Caption(), "40");
   const std::string penduduk = ReadFile(File("Penduduk.mdb"));
   EnterAddress();
   Press(f.Command3);
@@ -348,7 +349,7 @@ TEST_F(ReadOnlyTest, ProgramFolderStillLetsTheDatabasesBeWrittenInPlace) {
   Press(f.Command3);
   EXPECT_EQ(CodesOf("100044"), std::vector<Cell>{std::string("4")});
   EXPECT_EQ(Movers().size(), 1u);
-  EXPECT_EQ(f.no->text(), "39");
+  EXPECT_EQ(f.no->Caption(), "39");
 }
 
 // ------------------------------------------ long and non-Latin texts
@@ -383,19 +384,28 @@ std::string Repeat(const std::string& text, int per, int units) {
   return out;
 }
 
+// The length of a UTF-8 text in UTF-16 units, as Access counts characters.
+size_t Utf16Units(std::string_view utf8) {
+  size_t units = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 TEST_F(TextTest, FullLengthNonLatinNameAndOriginAreShownCommittedAndReadBack) {
   // Name: 60 units, as long as both Nama columns allow; origin: 255 units.
   const std::string name =
       kJavanese + " " + kArabic + " " + kEmoji + " " + Repeat("A", 1, 60 - 4 - 1 - 4 - 1 - 2 - 1);
   const std::string origin = Repeat(kJavanese + kArabic + kEmoji + " ", 4 + 4 + 2 + 1, 253) + "XY";
-  ASSERT_EQ(QString::fromStdString(name).size(), 60);
-  ASSERT_EQ(QString::fromStdString(origin).size(), 255);
+  ASSERT_EQ(Utf16Units(name), 60u);
+  ASSERT_EQ(Utf16Units(origin), 255u);
   EditRecord(File("Penduduk.mdb"), "Pendatang", "100044",
              {{5, jet::Value::Text(name)}, {59, jet::Value::Text(origin)}});
 
   auto& f = Open();
-  EXPECT_EQ(f.txt_nama->text().toStdString(), name);
-  EXPECT_EQ(f.Label1->text().toStdString(), origin);
+  EXPECT_EQ(f.txt_nama->Text(), name);
+  EXPECT_EQ(f.Label1->Caption(), origin);
   EnterAddress();
   Press(f.Command3);
   EXPECT_TRUE(desk_.messages().empty()) << Shown();
@@ -426,9 +436,9 @@ TEST_F(TextTest, ValuesLongerThanTheirMoverFieldsAreRefusedAloneAndTheRestStored
   const std::string street = Repeat(kJavanese + " ", 5, 255);
 
   auto& f = Open();
-  EXPECT_EQ(f.txt_nama->text().toStdString(), name);
-  const int waiting = f.no->text().toInt();
-  EnterAddress(QString::fromStdString(street), "0012");
+  EXPECT_EQ(f.txt_nama->Text(), name);
+  const int waiting = std::stoi(f.no->Caption());
+  EnterAddress(street, "0012");
   Press(f.Command3);
   EXPECT_TRUE(desk_.messages().empty()) << Shown();  // the lenient rule skips each refusal
   EXPECT_EQ(CodesOf("100044"), std::vector<Cell>{std::string("4")});
@@ -444,7 +454,7 @@ TEST_F(TextTest, ValuesLongerThanTheirMoverFieldsAreRefusedAloneAndTheRestStored
   EXPECT_EQ(m[24], "65119");
   EXPECT_EQ(m[35], "Indonesia");
   EXPECT_EQ(m[64], "4");
-  EXPECT_EQ(f.no->text(), QString::number(waiting - 1));
+  EXPECT_EQ(f.no->Caption(), std::to_string(waiting - 1));
 }
 
 // ------------------------------------------ register numbers with quotes
@@ -458,7 +468,7 @@ TEST_F(TextTest, RegisterNumberWithQuotesIsFoundExactlyAndStored) {
   const std::vector<Cell> other = CodesOf("'100");
   ASSERT_EQ(other.size(), 1u);
   auto& f = Open();
-  ASSERT_EQ(f.txt_Induk->text().toStdString(), induk);
+  ASSERT_EQ(f.txt_Induk->Text(), induk);
   EnterAddress();
   Press(f.Command3);
   EXPECT_TRUE(desk_.messages().empty()) << Shown();
@@ -468,8 +478,8 @@ TEST_F(TextTest, RegisterNumberWithQuotesIsFoundExactlyAndStored) {
   ASSERT_EQ(movers.size(), 1u);
   EXPECT_EQ(movers[0][0], induk);
   EXPECT_EQ(movers[0][1], induk);
-  EXPECT_EQ(f.no->text(), "39");
-  EXPECT_EQ(f.txt_Induk->text(), "'100");
+  EXPECT_EQ(f.no->Caption(), "39");
+  EXPECT_EQ(f.txt_Induk->Text(), "'100");
 }
 
 TEST_F(TextTest, RegisterNumberTheMoverIndexMayRefuseIsStoredOrToldWithNothingLost) {
@@ -483,8 +493,8 @@ TEST_F(TextTest, RegisterNumberTheMoverIndexMayRefuseIsStoredOrToldWithNothingLo
                   .ok());
   EditRecord(File("Penduduk.mdb"), "Pendatang", "100044", {{1, jet::Value::Text(induk)}});
   auto& f = Open();
-  ASSERT_EQ(f.txt_Induk->text().toStdString(), induk);
-  const int waiting = f.no->text().toInt();
+  ASSERT_EQ(f.txt_Induk->Text(), induk);
+  const int waiting = std::stoi(f.no->Caption());
   const Bytes before = Written();
   EnterAddress();
   Press(f.Command3);
@@ -493,11 +503,11 @@ TEST_F(TextTest, RegisterNumberTheMoverIndexMayRefuseIsStoredOrToldWithNothingLo
     Table movers = Movers();
     ASSERT_EQ(movers.size(), 1u);
     EXPECT_EQ(movers[0][1], induk);
-    EXPECT_EQ(f.no->text(), QString::number(waiting - 1));
+    EXPECT_EQ(f.no->Caption(), std::to_string(waiting - 1));
   } else {
     EXPECT_TRUE(Told("Pendpid.mdb")) << Shown();
     EXPECT_EQ(Written(), before);
-    EXPECT_EQ(f.no->text(), QString::number(waiting));
+    EXPECT_EQ(f.no->Caption(), std::to_string(waiting));
   }
 }
 

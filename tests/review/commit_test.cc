@@ -7,7 +7,7 @@ namespace review_test {
 namespace {
 
 struct NewAddress {
-  QString country, province, regency, district, village;
+  std::string country, province, regency, district, village;
 };
 
 class CommitTest : public VillageTest {
@@ -20,22 +20,23 @@ class CommitTest : public VillageTest {
 
   // Types the address into the boxes top to bottom, as the operator does
   // (each level's typing refills only the list below it).
-  void EnterAddress(const NewAddress& a, const QString& hamlet = "DUKUH KRAJAN",
-                    const QString& rt = "002", const QString& rw = "005",
-                    const QString& street = "Jl. Merapi 5", const QString& postcode = "57363") {
+  void EnterAddress(const NewAddress& a, const std::string& hamlet = "DUKUH KRAJAN",
+                    const std::string& rt = "002", const std::string& rw = "005",
+                    const std::string& street = "Jl. Merapi 5",
+                    const std::string& postcode = "57363") {
     auto& f = form();
-    f.t_neg7->clear();
+    f.t_neg7->SetText("");
     Type(f.t_neg7, a.country);
     for (auto [box, text] : {std::pair{f.t_prop7, a.province}, std::pair{f.t_kab7, a.regency},
                              std::pair{f.t_kec7, a.district}, std::pair{f.t_desa7, a.village},
                              std::pair{f.t_dukuh7, hamlet}}) {
       Clear(box);
-      if (!text.isEmpty()) Type(box, text);
+      if (!text.empty()) Type(box, text);
     }
-    f.t_rt7->setText(rt);
-    f.t_rw7->setText(rw);
-    f.t_al7->setPlainText(street);
-    f.t_pos7an->setText(postcode);
+    f.t_rt7->SetText(rt);
+    f.t_rw7->SetText(rw);
+    f.t_al7->SetText(street);
+    f.t_pos7an->SetText(postcode);
   }
 
   Table Movers() { return Export(folder_.path() / "Pendpid.mdb", "Pendatang"); }
@@ -63,14 +64,14 @@ TEST_P(MoveClassTest, StoresTheCodeInBothDatabasesAndShowsTheNextRecord) {
   SKIP_UNLESS_ENGINE_WRITES();
   const MoveCase& c = GetParam();
   auto& f = Open();
-  ASSERT_EQ(f.no->text(), "40");
-  const std::string ktp = f.txt_KTP->text().toStdString();
+  ASSERT_EQ(f.no->Caption(), "40");
+  const std::string ktp = f.txt_KTP->Text();
   ASSERT_TRUE(Movers().empty());
 
   EnterAddress(c.to);
   Press(f.Command3);
 
-  EXPECT_EQ(f.Label37->text(), c.text);
+  EXPECT_EQ(f.Label37->Caption(), c.text);
   if (*c.district_message) {
     ASSERT_EQ(desk_.messages().size(), 1u);
     EXPECT_EQ(desk_.messages()[0], (desk::Message{c.district_message, "Bintora", desk::Icon::kNone,
@@ -92,22 +93,22 @@ TEST_P(MoveClassTest, StoresTheCodeInBothDatabasesAndShowsTheNextRecord) {
   EXPECT_EQ(m[17], "002");
   EXPECT_EQ(m[18], "005");
   EXPECT_EQ(m[19], "DUKUH KRAJAN");
-  EXPECT_EQ(m[20], c.to.village.toStdString());
-  EXPECT_EQ(m[21], c.to.district.toStdString());
-  EXPECT_EQ(m[22], c.to.regency.toStdString());
-  EXPECT_EQ(m[23], c.to.province.toStdString());
+  EXPECT_EQ(m[20], c.to.village);
+  EXPECT_EQ(m[21], c.to.district);
+  EXPECT_EQ(m[22], c.to.regency);
+  EXPECT_EQ(m[23], c.to.province);
   EXPECT_EQ(m[24], "57363");
-  EXPECT_EQ(m[35], c.to.country.toStdString());
+  EXPECT_EQ(m[35], c.to.country);
   EXPECT_EQ(m[64], c.code);
 
   // The next record in stored order, one fewer to go.
-  EXPECT_EQ(f.no->text(), "39");
-  EXPECT_EQ(f.txt_Induk->text(), "100188");
-  EXPECT_EQ(f.txt_nama->text(), "INDAH LESTARI");
-  EXPECT_EQ(f.Label1->text(), "DESA KAUMAN KEC. KAUMAN");
-  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.no->Caption(), "39");
+  EXPECT_EQ(f.txt_Induk->Text(), "100188");
+  EXPECT_EQ(f.txt_nama->Text(), "INDAH LESTARI");
+  EXPECT_EQ(f.Label1->Caption(), "DESA KAUMAN KEC. KAUMAN");
+  EXPECT_TRUE(Visible());
   // The address block stays as the operator left it.
-  EXPECT_EQ(f.t_desa7->currentText(), c.to.village);
+  EXPECT_EQ(f.t_desa7->Text(), c.to.village);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,7 +161,7 @@ TEST_F(CommitTest, EmptyOptionalFieldsStayUnsetWithoutLosingTheRecord) {
   EXPECT_EQ(m[20], "KAUMAN");
   EXPECT_EQ(m[64], "5");
   EXPECT_TRUE(desk_.messages().empty());
-  EXPECT_EQ(f.no->text(), "39");
+  EXPECT_EQ(f.no->Caption(), "39");
 }
 
 TEST_F(CommitTest, EachCommitLowersTheCounterAndShowsTheNextInStoredOrder) {
@@ -177,11 +178,11 @@ TEST_F(CommitTest, EachCommitLowersTheCounterAndShowsTheNextInStoredOrder) {
   auto& f = Open();
   EnterAddress({"Indonesia", "JAWA TIMUR", "KOTA MALANG", "KLOJEN", "KAUMAN"});
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(f.txt_Induk->text().toStdString(), pending[i]);
-    EXPECT_EQ(f.no->text(), QString::number(40 - i));
+    EXPECT_EQ(f.txt_Induk->Text(), pending[i]);
+    EXPECT_EQ(f.no->Caption(), std::to_string(40 - i));
     Press(f.Command3);
   }
-  EXPECT_EQ(f.txt_Induk->text().toStdString(), pending[5]);
+  EXPECT_EQ(f.txt_Induk->Text(), pending[5]);
   EXPECT_EQ(Movers().size(), 5u);
 }
 
@@ -197,9 +198,9 @@ TEST_F(CommitTest, AnIncompleteAddressIsRefusedWithAMessageAndNothingIsWritten) 
             "Propinsi, Kabupaten, Kecamatan dan Desa yang dituju harus diisi dahulu");
   EXPECT_EQ(nuvadri_test::ReadFile(folder_.path() / "Penduduk.mdb"), penduduk);
   EXPECT_EQ(nuvadri_test::ReadFile(folder_.path() / "Pendpid.mdb"), pendpid);
-  EXPECT_EQ(f.no->text(), "40");
-  EXPECT_EQ(f.txt_Induk->text(), "100044");
-  EXPECT_EQ(f.Label37->text(), "Desa");
+  EXPECT_EQ(f.no->Caption(), "40");
+  EXPECT_EQ(f.txt_Induk->Text(), "100044");
+  EXPECT_EQ(f.Label37->Caption(), "Desa");
 }
 
 TEST_F(CommitTest, WithoutTheMoverDatabaseNothingIsClassified) {
@@ -212,8 +213,8 @@ TEST_F(CommitTest, WithoutTheMoverDatabaseNothingIsClassified) {
   ASSERT_EQ(desk_.messages().size(), 1u);
   EXPECT_NE(desk_.messages()[0].text.find("Pendpid.mdb"), std::string::npos);
   EXPECT_EQ(nuvadri_test::ReadFile(folder_.path() / "Penduduk.mdb"), penduduk);
-  EXPECT_EQ(f.no->text(), "40");
-  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.no->Caption(), "40");
+  EXPECT_TRUE(Visible());
   // What is missing, and where the file and its backup were looked for.
   const std::string& told = desk_.messages()[0].text;
   EXPECT_NE(told.find("tidak ada di folder program " + folder_.str()), std::string::npos) << told;
@@ -235,7 +236,7 @@ TEST_F(CommitTest, TheDistrictMessageIsShownForEachRecordOfTheRegisterNumber) {
     ASSERT_TRUE(db->Close().ok());
   }
   auto& f = Open();
-  ASSERT_EQ(f.txt_Induk->text(), "100044");
+  ASSERT_EQ(f.txt_Induk->Text(), "100044");
   EnterAddress({"Indonesia", "JAWA TENGAH", "KABUPATEN BOYOLALI", "CEPOGO", "CEPOGO"});
   Press(f.Command3);
   const desk::Message district{"SELO = CEPOGO", "Bintora", desk::Icon::kNone, desk::Buttons::kOk};
@@ -249,10 +250,10 @@ TEST_F(CommitTest, ACounterOfZeroUnloadsWithoutOpeningAnything) {
   PutUpdater();
   auto& f = Open();
   const std::string pendpid = nuvadri_test::ReadFile(folder_.path() / "Pendpid.mdb");
-  f.no->setText("0");
+  f.no->SetCaption("0");
   EnterAddress({"Indonesia", "JAWA TIMUR", "KOTA MALANG", "KLOJEN", "KAUMAN"});
   Press(f.Command3);
-  EXPECT_FALSE(f.isVisible());
+  EXPECT_FALSE(Visible());
   EXPECT_EQ(nuvadri_test::ReadFile(folder_.path() / "Pendpid.mdb"), pendpid);
   EXPECT_EQ(desk_.started(), std::vector<std::string>{UpdaterPath()});
   EXPECT_TRUE(desk_.ended());

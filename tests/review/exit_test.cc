@@ -16,12 +16,12 @@ TEST_F(ExitTest, CancelOnTheWarningKeepsTheRecordAndTheCounter) {
   PutUpdater();
   auto& f = Open();
   desk_.AnswerNext(desk::Button::kCancel);
-  f.close();
+  Operator().CloseBox();
   ASSERT_EQ(desk_.messages().size(), 1u);
   EXPECT_EQ(desk_.messages()[0], kWarning);
-  EXPECT_TRUE(f.isVisible());
-  EXPECT_EQ(f.no->text(), "40");
-  EXPECT_EQ(f.txt_Induk->text(), "100044");
+  EXPECT_TRUE(Visible());
+  EXPECT_EQ(f.no->Caption(), "40");
+  EXPECT_EQ(f.txt_Induk->Text(), "100044");
   EXPECT_FALSE(desk_.ended());
   EXPECT_TRUE(desk_.started().empty());
 }
@@ -29,13 +29,13 @@ TEST_F(ExitTest, CancelOnTheWarningKeepsTheRecordAndTheCounter) {
 TEST_F(ExitTest, OkOnTheWarningEndsWithoutStartingTheUpdater) {
   SKIP_UNLESS_ENGINE_READS();
   PutUpdater();
-  auto& f = Open();
+  Open();
   desk_.AnswerNext(desk::Button::kOk);
-  f.close();
+  Operator().CloseBox();
   EXPECT_EQ(desk_.messages(), std::vector<desk::Message>{kWarning});
   EXPECT_TRUE(desk_.ended());
   EXPECT_TRUE(desk_.started().empty());
-  EXPECT_FALSE(f.isVisible());
+  EXPECT_FALSE(Visible());
 }
 
 TEST_F(ExitTest, AfterTheLastCommitTheUpdaterStartsAndTheProgramEnds) {
@@ -47,12 +47,12 @@ TEST_F(ExitTest, AfterTheLastCommitTheUpdaterStartsAndTheProgramEnds) {
   Type(f.t_kec7, "KLOJEN");
   Type(f.t_desa7, "KAUMAN");
   int commits = 0;
-  while (f.isVisible() && commits < 45) {
+  while (Visible() && commits < 45) {
     Press(f.Command3);
     ++commits;
   }
   EXPECT_EQ(commits, 40);
-  EXPECT_EQ(f.no->text(), "0");
+  EXPECT_EQ(f.no->Caption(), "0");
   EXPECT_TRUE(desk_.messages().empty());  // no warning, no district message
   EXPECT_EQ(desk_.started(), std::vector<std::string>{UpdaterPath()});
   EXPECT_TRUE(desk_.ended());
@@ -64,8 +64,8 @@ TEST_F(ExitTest, AfterTheLastCommitTheUpdaterStartsAndTheProgramEnds) {
 TEST_F(ExitTest, WithoutTheUpdaterTheProgramEndsSilently) {
   SKIP_UNLESS_ENGINE_READS();
   desk_.set_today({2027, 1, 10});
-  auto& f = Open();
-  EXPECT_FALSE(f.isVisible());
+  Open();
+  EXPECT_FALSE(Visible());
   EXPECT_TRUE(desk_.messages().empty());
   EXPECT_TRUE(desk_.started().empty());
   EXPECT_TRUE(desk_.ended());
@@ -86,8 +86,8 @@ TEST_F(ExitTest, AnUpdaterThatWillNotStartIsReportedAndTheProgramStillEnds) {
 TEST_F(ExitTest, ACounterThatIsNoNumberCountsAsNothingLeft) {
   PutUpdater();
   auto& f = Open();
-  f.no->setText("abc");
-  f.close();
+  f.no->SetCaption("abc");
+  Operator().CloseBox();
   EXPECT_TRUE(desk_.ended());
   EXPECT_EQ(desk_.started(), std::vector<std::string>{UpdaterPath()});
   for (const auto& m : desk_.messages()) EXPECT_NE(m, kWarning);

@@ -32,14 +32,15 @@ class FailedCommitTest : public VillageTest {
   }
   void EnterAddress() {
     auto& f = form();
-    for (auto [box, text] :
-         {std::pair{f.t_prop7, QString("JAWA TIMUR")}, std::pair{f.t_kab7, QString("KOTA MALANG")},
-          std::pair{f.t_kec7, QString("KLOJEN")}, std::pair{f.t_desa7, QString("KAUMAN")}}) {
+    for (auto [box, text] : {std::pair{f.t_prop7, std::string("JAWA TIMUR")},
+                             std::pair{f.t_kab7, std::string("KOTA MALANG")},
+                             std::pair{f.t_kec7, std::string("KLOJEN")},
+                             std::pair{f.t_desa7, std::string("KAUMAN")}}) {
       Clear(box);
       Type(box, text);
     }
-    f.t_rt7->setText("002");
-    f.t_al7->setPlainText("Jl. Merapi 5");
+    f.t_rt7->SetText("002");
+    f.t_al7->SetText("Jl. Merapi 5");
   }
 
   // Mover records of the register number, and whether a population record
@@ -108,11 +109,11 @@ TEST_F(FailedCommitTest, AWriteFailingAtAnyPointKeepsAllOrNothingAndATryAfterAdd
       // Still in the queue: at most a record the commit said it could not
       // take back, and a new try stores the person once.
       EXPECT_LE(Movers("100044"), ToldSince(shown, "mungkin tertinggal") ? 1 : 0);
-      ASSERT_EQ(f.txt_Induk->text(), "100044");
+      ASSERT_EQ(f.txt_Induk->Text(), "100044");
       Press(f.Command3);
       EXPECT_TRUE(Classified("100044"));
       EXPECT_EQ(Movers("100044"), 1);
-      EXPECT_EQ(f.txt_Induk->text(), "100188");
+      EXPECT_EQ(f.txt_Induk->Text(), "100188");
       if (HasFailure()) return;
     }
   }
@@ -136,13 +137,13 @@ TEST_F(FailedCommitTest, APopulationFileAnotherProgramIsWritingRefusesEveryTryWi
   EXPECT_EQ(desk_.messages().size(), 2u) << Shown();
   EXPECT_TRUE(ToldSince(0, "Data tidak dapat disimpan ke Penduduk.mdb")) << Shown();
   EXPECT_EQ(nuvadri_test::ReadFile(File("Pendpid.mdb")), pendpid) << "nothing was to be written";
-  EXPECT_EQ(f.no->text(), "40");
+  EXPECT_EQ(f.no->Caption(), "40");
 
   ASSERT_TRUE(other->Close().ok());
   Press(f.Command3);
   EXPECT_TRUE(Classified("100044"));
   EXPECT_EQ(Movers("100044"), 1);
-  EXPECT_EQ(f.no->text(), "39");
+  EXPECT_EQ(f.no->Caption(), "39");
 }
 
 }  // namespace

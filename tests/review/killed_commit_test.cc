@@ -40,19 +40,18 @@ TEST(KilledCommitChild, CommitsRecords) {
   desk.set_today({2026, 11, 15});
   desk.set_system_root(std::getenv(kDriveVar));
   fs::current_path(folder);
-  review::frm_Cekrecdatpin form(desk);
-  form.show();
-  QApplication::processEvents();
-  QApplication::processEvents();
-  form.t_prop7->setEditText("JAWA TIMUR");
-  form.t_kab7->setEditText("KOTA MALANG");
-  form.t_kec7->setEditText("KLOJEN");
-  form.t_desa7->setEditText("KAUMAN");
+  desk::MemoryToolkit toolkit;
+  review::frm_Cekrecdatpin form(desk, toolkit);
+  form.Show();
+  toolkit.Settle();
+  form.t_prop7->SetText("JAWA TIMUR");
+  form.t_kab7->SetText("KOTA MALANG");
+  form.t_kec7->SetText("KLOJEN");
+  form.t_desa7->SetText("KAUMAN");
   const int fd = std::atoi(std::getenv(kFdVar));
   ASSERT_EQ(::write(fd, "R", 1), 1);
   for (int i = 0; i < kCommits; ++i) {
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    QApplication::processEvents();
+    toolkit.Find("frm_Cekrecdatpin")->Click("Command3");
   }
 }
 

@@ -1,6 +1,7 @@
-// Shared pieces of the review window tests: one QApplication, the village
-// folder copied into a temporary program folder that is also the current
-// directory, a scripted desk set to November 2026, whether the engine reads
+// Shared pieces of the review window tests: the window in memory, driven as
+// the operator drives it, the village folder copied into a temporary program
+// folder that is also the current directory, a scripted desk set to November
+// 2026, whether the engine reads
 // and writes yet, and an independent reader (mdbtools' mdb-export) to look
 // at the files afterwards.
 
@@ -9,19 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QComboBox>
-#include <QListView>
-#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/shared.h"
+#include "desk/memory_window.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
 #include "jet/database.h"
@@ -138,48 +137,42 @@ class VillageTest : public ::testing::Test {
 
   // Opens the window as the program does and lets its activation run.
   review::frm_Cekrecdatpin& Open() {
-    form_ = std::make_unique<review::frm_Cekrecdatpin>(desk_);
-    form_->show();
-    QApplication::processEvents();
-    QApplication::processEvents();
+    form_ = std::make_unique<review::frm_Cekrecdatpin>(desk_, toolkit_);
+    form_->Show();
+    toolkit_.Settle();
     return *form_;
   }
   review::frm_Cekrecdatpin& form() { return *form_; }
+  bool Visible() { return form_->window().Visible(); }
 
   // ---- Driving the window as the operator does
-  static void Type(QWidget* box, const QString& text) { QTest::keyClicks(box, text); }
-  static void Enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+  desk::MemoryWindow& Operator() { return *toolkit_.Find("frm_Cekrecdatpin"); }
+  // Clicks into the box and types text.
+  void Type(const desk::Control* box, std::string_view text) {
+    ASSERT_TRUE(Operator().Type(box->name(), text)) << box->name();
+  }
+  // Enter on the control (it takes the focus first, if it has not).
+  void Enter(const desk::Control* w) {
+    if (!w->HasFocus()) Operator().Focus(w->name());
+    Operator().Press(desk::kKeyEnter);
+  }
   // Chooses row from a combo box's list with the mouse.
-  static void Choose(QComboBox* box, int row) {
-    box->showPopup();
-    QApplication::processEvents();
-    auto* view = box->view();
-    QModelIndex index = view->model()->index(row, 0);
-    view->scrollTo(index);
-    QRect r = view->visualRect(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
-    QApplication::processEvents();
-    if (view->isVisible()) box->hidePopup();
+  void Choose(const desk::ComboBox* box, int row) {
+    ASSERT_TRUE(Operator().Choose(box->name(), row)) << box->name() << " row " << row;
   }
-  static void Choose(QComboBox* box, const QString& item) {
-    int row = box->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    ASSERT_GE(row, 0) << item.toStdString();
-    Choose(box, row);
+  void Choose(const desk::ComboBox* box, std::string_view item) {
+    ASSERT_TRUE(Operator().Choose(box->name(), item)) << item;
   }
-  static QStringList Items(const QComboBox* box) {
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
-    return out;
-  }
-  static void Clear(QComboBox* box) { box->lineEdit()->clear(); }
-  void Press(QWidget* button) {
-    QTest::mouseClick(button, Qt::LeftButton);
-    QApplication::processEvents();
-  }
+  static std::vector<std::string> Items(const desk::ComboBox* box) { return box->Items(); }
+  static void Clear(desk::ComboBox* box) { box->SetText(""); }
+  void Press(const desk::CommandButton* button) { Operator().Click(button->name()); }
+  // The control with the focus.
+  std::string Focused() { return Operator().Focused(); }
 
   nuvadri_test::TempFolder folder_;
   nuvadri_test::TempFolder drive_c_;
   desk::ScriptedDesk desk_{"Bintora"};
+  desk::MemoryToolkit toolkit_;
   fs::path cwd_;
   std::unique_ptr<review::frm_Cekrecdatpin> form_;
 };

@@ -13,16 +13,15 @@ using review_test::MemoryTable;
 using review_test::N;
 using review_test::T;
 
-QStringList L(std::initializer_list<const char*> items) {
-  QStringList out;
-  for (const char* s : items) out << s;
-  return out;
+std::vector<std::string> L(std::initializer_list<const char*> items) {
+  return std::vector<std::string>(items.begin(), items.end());
 }
 
 class ListRefreshTest : public ::testing::Test {
  protected:
   template <typename Table, typename Test>
-  QStringList Collect(Table& table, desk::ErrorRule& rule, int filter, int name, Test test) {
+  std::vector<std::string> Collect(Table& table, desk::ErrorRule& rule, int filter, int name,
+                                   Test test) {
     halted_ = false;
     return CollectNames(table, rule, filter, name, test, &halted_);
   }
@@ -94,7 +93,7 @@ TEST_F(ListRefreshTest, VillagesAndHamletsIgnoreCaseAndSkipNullNames) {
 TEST_F(ListRefreshTest, AnEmptySourceGivesAnEmptyListUnderEitherRule) {
   MemoryTable empty(3);
   desk::Strict strict(desk_);
-  EXPECT_TRUE(Collect(empty, strict, 2, 1, NamedParent("SELO")).isEmpty());
+  EXPECT_TRUE(Collect(empty, strict, 2, 1, NamedParent("SELO")).empty());
   EXPECT_FALSE(halted_);
   EXPECT_TRUE(desk_.run_time_errors().empty());
   EXPECT_FALSE(desk_.ended());
@@ -108,7 +107,7 @@ TEST_F(ListRefreshTest, AnUnreadableFilterCountsAsPassedWhenLenientAndEndsWhenSt
   EXPECT_FALSE(halted_);
 
   desk::Strict strict(desk_);
-  EXPECT_TRUE(Collect(kab, strict, 1, 0, NamedParent("X")).isEmpty());
+  EXPECT_TRUE(Collect(kab, strict, 1, 0, NamedParent("X")).empty());
   EXPECT_TRUE(halted_);
   ASSERT_EQ(desk_.run_time_errors().size(), 1u);
   EXPECT_EQ(desk_.run_time_errors()[0].number, 3265);

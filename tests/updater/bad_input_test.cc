@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +14,7 @@
 
 #include "common/bad_files.h"
 #include "common/faulty_files.h"
+#include "desk/memory_window.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
 #include "stores/tables.h"
@@ -77,31 +74,31 @@ class UpdaterBadInputTest : public ::testing::Test {
 
   // The update run through its window, to its end.
   void Run() {
-    window_ = std::make_unique<Menu_Seting>(desk_);
+    window_ = std::make_unique<Menu_Seting>(desk_, toolkit_);
     window_->set_bar_observer([this](Menu_Seting::Bar, float) { ++bar_writes_; });
-    updater_test::ShowAndActivate(*window_, [this] { return desk_.ended(); });
+    window_->Show();
+    toolkit_.Settle();
   }
 
   // The terminology dialog, activated; the window after it only counted.
   void OpenDialog() {
-    dialog_ = std::make_unique<frm_UbahIstilah>(desk_);
+    dialog_ = std::make_unique<frm_UbahIstilah>(desk_, toolkit_);
     dialog_->set_next_window([this] {
       ++next_windows_;
-      return std::make_unique<QWidget>();
+      return std::make_unique<Menu_Seting>(desk_, toolkit_);
     });
-    updater_test::ShowAndActivate(*dialog_, [this] { return desk_.ended(); });
+    dialog_->Show();
+    toolkit_.Settle();
   }
-  QLineEdit* Box(const char* name) { return dialog_->findChild<QLineEdit*>(name); }
-  QComboBox* Combo(const char* name) { return dialog_->findChild<QComboBox*>(name); }
-  void Click(const char* name) {
-    QTest::mouseClick(dialog_->findChild<QPushButton*>(name), Qt::LeftButton);
-  }
+  desk::TextBox* Box(const char* name) { return dialog_->window().Get<desk::TextBox>(name); }
+  desk::ComboBox* Combo(const char* name) { return dialog_->window().Get<desk::ComboBox>(name); }
+  void Click(const char* name) { toolkit_.Find("frm_UbahIstilah")->Click(name); }
   bool BoxesEmpty() {
     for (const char* name : {"tiprop", "tsprop", "tpprop", "tikab", "tskab", "tpkab", "tikec",
                              "tskec", "tpkec", "tsdes", "tpdes", "tsdus", "tpdus"}) {
-      if (!Box(name)->text().isEmpty()) return false;
+      if (!Box(name)->Text().empty()) return false;
     }
-    return Combo("tides")->currentText().isEmpty() && Combo("tidus")->currentText().isEmpty();
+    return Combo("tides")->Text().empty() && Combo("tidus")->Text().empty();
   }
 
   // One run-time error report with this number, the program ended, and no
@@ -150,6 +147,7 @@ class UpdaterBadInputTest : public ::testing::Test {
   nuvadri_test::TempFolder folder_;
   nuvadri_test::TempFolder scratch_;
   desk::ScriptedDesk desk_{"Sulvaro"};
+  desk::MemoryToolkit toolkit_;
   std::unique_ptr<Menu_Seting> window_;
   std::unique_ptr<frm_UbahIstilah> dialog_;
   int bar_writes_ = 0;
@@ -218,9 +216,9 @@ TEST_P(DamagedTerminologyTest, LoadLeavesTheBoxesEmptyAndSimpanReportsTheErrorAn
   OpenDialog();
   EXPECT_TRUE(desk_.messages().empty()) << "the file is there: no missing-file message";
   EXPECT_FALSE(desk_.ended());
-  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_TRUE(dialog_->window().Visible());
   EXPECT_TRUE(BoxesEmpty());
-  Box("tiprop")->setText("Provinsi");
+  Box("tiprop")->SetText("Provinsi");
   const auto before = Snapshot();
 
   Click("Command1");
@@ -249,9 +247,9 @@ TEST_F(ShapeTest, TerminologyWithoutIsdlmDesaFillsTheListsAndSimpanReportsTheErr
   }
   OpenDialog();
   EXPECT_TRUE(desk_.messages().empty());
-  EXPECT_EQ(Combo("tides")->count(),
+  EXPECT_EQ(Combo("tides")->ListCount(),
             static_cast<int>(ExportTable(File("Kanterul.dll"), "Isdes").size()));
-  EXPECT_GT(Combo("tides")->count(), 0);
+  EXPECT_GT(Combo("tides")->ListCount(), 0);
   EXPECT_TRUE(BoxesEmpty());
   const auto before = Snapshot();
 
@@ -301,10 +299,10 @@ TEST_F(TextTest, SimpanStoresFullLengthNonLatinWordsAndRefusesALongerOneWithNoth
   // The words of IsdlmDesa take 50 characters (UTF-16 units).
   std::string word;
   for (int i = 0; i < 5; ++i) word += kMixed;
-  ASSERT_EQ(QString::fromStdString(word).size(), 50);
+  ASSERT_EQ(word.size(), 5 * 24u);  // 50 UTF-16 units
   OpenDialog();
-  Box("tiprop")->setText(QString::fromStdString(word));
-  Combo("tides")->setEditText(QString::fromStdString(word));
+  Box("tiprop")->SetText(word);
+  Combo("tides")->SetText(word);
   Click("Command1");
   EXPECT_TRUE(desk_.run_time_errors().empty());
   EXPECT_EQ(next_windows_, 1);
@@ -324,8 +322,8 @@ TEST_F(TextTest, SimpanStoresFullLengthNonLatinWordsAndRefusesALongerOneWithNoth
   dialog_.reset();
   next_windows_ = 0;
   OpenDialog();
-  Box("tiprop")->setText(QString::fromStdString(word + "A"));
-  Box("tikab")->setText("Kabupaten baru");
+  Box("tiprop")->SetText(word + "A");
+  Box("tikab")->SetText("Kabupaten baru");
   const auto before = Snapshot();
   Click("Command1");
   ExpectEndedWithError(jet::Code::kFieldTooSmall);
@@ -339,8 +337,8 @@ using ReadOnlyTest = UpdaterBadInputTest;
 TEST_F(ReadOnlyTest, TerminologySimpanReportsTheErrorAndEnds) {
   SKIP_UNLESS_READ_ONLY(File("Kanterul.dll"));
   OpenDialog();
-  ASSERT_FALSE(Box("tiprop")->text().isEmpty());
-  Box("tiprop")->setText("Provinsi");
+  ASSERT_FALSE(Box("tiprop")->Text().empty());
+  Box("tiprop")->SetText("Provinsi");
   const auto before = Snapshot();
   Click("Command1");
   ExpectEndedWithError(jet::Code::kReadOnly);
@@ -375,7 +373,7 @@ TEST_F(ReadOnlyTest, ProgramFolderLetsSimpanAndTheRunWriteInPlaceAndKeepsTovalek
   SmallSource(5);
   SKIP_UNLESS_READ_ONLY(folder_.path());
   OpenDialog();
-  Box("tiprop")->setText("Provinsi");
+  Box("tiprop")->SetText("Provinsi");
   Click("Command1");
   EXPECT_TRUE(desk_.run_time_errors().empty());
   EXPECT_EQ(next_windows_, 1);
@@ -403,7 +401,7 @@ TEST_F(FailedWriteTest, SimpanWhoseRecordCannotBeWrittenReportsTheErrorAndEnds) 
   nuvadri_test::FaultyFiles faults;
   OpenDialog();
   const Row record = ExportTable(File("Kanterul.dll"), "IsdlmDesa").at(0);
-  Box("tiprop")->setText("Provinsi");
+  Box("tiprop")->SetText("Provinsi");
   faults.CutAfter("Kanterul.dll", 0);
   Click("Command1");
   ExpectEndedWithError(jet::Code::kIoError);
@@ -433,8 +431,9 @@ TEST_F(FailedWriteTest, RefreshCutAtAnyWriteReportsTheErrorKeepsTovalekAndStarts
     const size_t messages = desk_.messages().size();
     const int ends = desk_.end_count();
     faults.CutAfter("setting.mdb", cut);
-    window_ = std::make_unique<Menu_Seting>(desk_);
-    updater_test::ShowAndActivate(*window_, [&] { return desk_.end_count() > ends; });
+    window_ = std::make_unique<Menu_Seting>(desk_, toolkit_);
+    window_->Show();
+    toolkit_.Settle();
     ASSERT_EQ(desk_.run_time_errors().size(), errors + 1);
     EXPECT_EQ(desk_.run_time_errors().back().number, static_cast<int>(jet::Code::kIoError));
     EXPECT_EQ(desk_.messages().size(), messages) << "no completion message";

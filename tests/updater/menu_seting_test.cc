@@ -1,11 +1,10 @@
-// The update run, driven through the real progress window on a copy of the
-// village folder; the databases are checked afterwards with mdb-export.
+// The update run, driven through the progress window (in memory) on a copy
+// of the village folder; the databases are checked afterwards with mdb-export.
 
 #include "updater/menu_seting.h"
 
 #include <gtest/gtest.h>
 
-#include <QProgressBar>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/memory_window.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
 #include "updater/support.h"
@@ -46,36 +46,36 @@ class UpdateRunTest : public ::testing::Test {
     nuvadri_test::WriteFile(folder_.path() / "Tovalek.exe", "review program");
     nuvadri_test::WriteFile(folder_.path() / "Pelindra.exe", "main application");
     desk_.set_program_folder(folder_.str());
-    window_ = std::make_unique<Menu_Seting>(desk_);
+    window_ = std::make_unique<Menu_Seting>(desk_, toolkit_);
     window_->set_bar_observer([this](Menu_Seting::Bar bar, float value) {
       bars_.push_back({bar, value});
     });
   }
 
   void Run() {
-    updater_test::ShowAndActivate(*window_, [this] { return desk_.ended(); });
+    window_->Show();
+    toolkit_.Settle();
   }
 
   fs::path File(const char* name) const { return folder_.path() / name; }
-  QProgressBar* Bar(const char* name) { return window_->findChild<QProgressBar*>(name); }
+  desk::ProgressBar* Bar(const char* name) {
+    return window_->window().Get<desk::ProgressBar>(name);
+  }
 
   nuvadri_test::TempFolder folder_;
   desk::ScriptedDesk desk_{"Sulvaro"};
+  desk::MemoryToolkit toolkit_;
   std::unique_ptr<Menu_Seting> window_;
   std::vector<BarWrite> bars_;
 };
 
-TEST_F(UpdateRunTest, WindowHasTwoBarsAtTheirStoredPlaces) {
-  EXPECT_EQ(window_->windowTitle(), "Sedang memproses.....");
-  EXPECT_EQ(window_->size(), QSize(529, 66));  // 7935 x 990 twips
-  EXPECT_EQ(Bar("pbar2")->geometry(), QRect(0, 0, 529, 33));
-  EXPECT_EQ(Bar("Pbar1")->geometry(), QRect(0, 32, 529, 33));
+TEST_F(UpdateRunTest, BarsStartEmptyAndOnlyTheRunClosesTheWindow) {
   for (const char* name : {"pbar2", "Pbar1"}) {
-    EXPECT_EQ(Bar(name)->minimum(), 0);
-    EXPECT_EQ(Bar(name)->maximum(), 100);
-    EXPECT_EQ(Bar(name)->value(), 0) << "empty when shown";
+    EXPECT_EQ(Bar(name)->Value(), 0) << "empty when shown";
   }
-  EXPECT_FALSE(window_->close()) << "only the run closes the window";
+  window_->Show();
+  toolkit_.Find("Menu_Seting")->CloseBox();
+  EXPECT_TRUE(window_->window().Visible()) << "only the run closes the window";
 }
 
 TEST_F(UpdateRunTest, NormalRunReplacesTheSixTablesAndHandsOver) {
@@ -106,7 +106,8 @@ TEST_F(UpdateRunTest, NormalRunReplacesTheSixTablesAndHandsOver) {
   auto setingan = ExportTable(File("setting.mdb"), "Setingan");
   auto dukuh = ExportTable(File("setting.mdb"), "Dukuh");
   bool hidden_at_message = false;
-  desk_.set_on_message([&](const desk::Message&) { hidden_at_message = !window_->isVisible(); });
+  desk_.set_on_message(
+      [&](const desk::Message&) { hidden_at_message = !window_->window().Visible(); });
 
   Run();
 
@@ -159,7 +160,7 @@ TEST_F(UpdateRunTest, NormalRunReplacesTheSixTablesAndHandsOver) {
     EXPECT_EQ(rows, source_rows[order[k]]) << order[k];
   }
   EXPECT_EQ(i, bars_.size()) << "no bar is set after the last table";
-  EXPECT_EQ(Bar("pbar2")->value(), 80);
+  EXPECT_EQ(Bar("pbar2")->Value(), 80);
 
   ASSERT_EQ(desk_.messages().size(), 1u);
   EXPECT_EQ(desk_.messages()[0],
@@ -206,12 +207,13 @@ TEST_F(UpdateRunTest, MissingSettingOrSettatikShowsTheInstallationMessageAndEnds
     fs::remove(folder.path() / missing);
     desk::ScriptedDesk desk("Sulvaro");
     desk.set_program_folder(folder.str());
-    Menu_Seting window(desk);
+    Menu_Seting window(desk, toolkit_);
     std::vector<BarWrite> bars;
     window.set_bar_observer([&](Menu_Seting::Bar b, float v) { bars.push_back({b, v}); });
     auto before = Snapshot(folder.path());
 
-    updater_test::ShowAndActivate(window, [&] { return desk.ended(); });
+    window.Show();
+    toolkit_.Settle();
 
     ASSERT_EQ(desk.messages().size(), 1u);
     EXPECT_EQ(desk.messages()[0], (desk::Message{kInstallation, "Kerusakan System",

@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTest>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,17 +146,6 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     }
   }
   return files;
-}
-
-// Shows w and lets the event loop run until it has been activated (its
-// activation handler has run) or until done() holds.
-template <typename Done>
-void ShowAndActivate(QWidget& w, Done done) {
-  w.show();
-  w.activateWindow();
-  static_cast<void>(
-      QTest::qWaitFor([&] { return done() || w.isActiveWindow() || !w.isVisible(); }, 3000));
-  QCoreApplication::processEvents();
 }
 
 }  // namespace updater_test

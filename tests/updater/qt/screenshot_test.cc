@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desk/qt/qt_window.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
 #include "updater/frm_ubahistilah.h"
 #include "updater/menu_seting.h"
+#include "updater/qt/qt_support.h"
 #include "updater/support.h"
 
 namespace updater {
@@ -30,17 +32,20 @@ class ScreenshotTest : public ::testing::Test {
   std::filesystem::path out_;
   nuvadri_test::TempFolder folder_;
   desk::ScriptedDesk desk_{"Sulvaro"};
+  desk::QtToolkit toolkit_;
 };
 
 TEST_F(ScreenshotTest, BothWindows) {
-  frm_UbahIstilah dialog(desk_);
-  updater_test::ShowAndActivate(dialog, [this] { return desk_.ended(); });
-  EXPECT_TRUE(dialog.grab().save(QString::fromStdString((out_ / "istilah.png").string())));
+  frm_UbahIstilah dialog(desk_, toolkit_);
+  QWidget* shown = desk::WidgetOf(dialog.window().peer());
+  updater_test::ShowAndActivate(*shown, [this] { return desk_.ended(); });
+  EXPECT_TRUE(shown->grab().save(QString::fromStdString((out_ / "istilah.png").string())));
 
   // The progress window part-way through the village table.
-  Menu_Seting window(desk_);
+  Menu_Seting menu(desk_, toolkit_);
+  QWidget& window = *desk::WidgetOf(menu.window().peer());
   bool taken = false;
-  window.set_bar_observer([&](Menu_Seting::Bar bar, float value) {
+  menu.set_bar_observer([&](Menu_Seting::Bar bar, float value) {
     if (!taken && bar == Menu_Seting::Bar::kPbar1 && value >= 60 &&
         window.findChild<QWidget*>("pbar2") != nullptr) {
       auto* pbar2 = window.findChild<QProgressBar*>("pbar2");

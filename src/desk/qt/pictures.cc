@@ -1,10 +1,10 @@
-#include "updater/pictures.h"
+#include "desk/qt/pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 
-namespace updater {
+namespace desk {
 
 namespace {
 
@@ -88,21 +88,63 @@ void DrawHandOnKey(QPainter& p) {
   p.drawRect(QRectF(27, 3, 4, 9));
 }
 
+QPixmap GoOnPicture() {
+  constexpr int kSize = 24;
+  QPixmap picture(kSize, kSize);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRadialGradient shade(QPointF(9, 8), 16);
+  shade.setColorAt(0, QColor(120, 220, 120));
+  shade.setColorAt(1, QColor(0, 128, 0));
+  p.setPen(QPen(QColor(0, 90, 0), 1));
+  p.setBrush(shade);
+  p.drawEllipse(QRectF(1.5, 1.5, kSize - 3, kSize - 3));
+  QPainterPath arrow;
+  arrow.moveTo(6, 10);
+  arrow.lineTo(12, 10);
+  arrow.lineTo(12, 6);
+  arrow.lineTo(19, 12);
+  arrow.lineTo(12, 18);
+  arrow.lineTo(12, 14);
+  arrow.lineTo(6, 14);
+  arrow.closeSubpath();
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawPath(arrow);
+  return picture;
+}
+
 }  // namespace
 
-QPixmap FloppyDiskPicture(int size) { return Drawn(size, DrawFloppy); }
+QPixmap NamedPicture(std::string_view name) {
+  if (name == "go-on") return GoOnPicture();
+  if (name == "floppy-disk") return Drawn(32, DrawFloppy);
+  if (name == "cross-on-red-disc") return Drawn(32, DrawCrossOnDisc);
+  return QPixmap();
+}
 
-QPixmap CrossOnRedDiscPicture(int size) { return Drawn(size, DrawCrossOnDisc); }
-
-QCursor ArrowRightPointer() { return QCursor(Drawn(32, DrawArrowRight), 30, 16); }
-
-QCursor NoEntryPointer() { return QCursor(Drawn(32, DrawNoEntry), 16, 16); }
-
-QIcon HandPressingKeyIcon() {
+QIcon NamedIcon(std::string_view name) {
   QIcon icon;
-  icon.addPixmap(Drawn(32, DrawHandOnKey));
-  icon.addPixmap(Drawn(16, DrawHandOnKey));
+  if (name == "hand-pressing-key") {
+    icon.addPixmap(Drawn(32, DrawHandOnKey));
+    icon.addPixmap(Drawn(16, DrawHandOnKey));
+  }
   return icon;
 }
 
-}  // namespace updater
+QCursor PointerCursor(Pointer pointer) {
+  switch (pointer) {
+    case Pointer::kDefault:
+      return QCursor(Qt::ArrowCursor);
+    case Pointer::kPointingHand:
+      return QCursor(Qt::PointingHandCursor);
+    case Pointer::kArrowRight:
+      return QCursor(Drawn(32, DrawArrowRight), 30, 16);
+    case Pointer::kNoEntry:
+      return QCursor(Drawn(32, DrawNoEntry), 16, 16);
+  }
+  return QCursor(Qt::ArrowCursor);
+}
+
+}  // namespace desk
