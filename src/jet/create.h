@@ -74,7 +74,7 @@ Status CreateDatabase(const std::string& path);
 //   - kUnsupported: a bad spec (no columns, duplicate or empty names, an index
 //     on an unknown column or on a Memo/OLE/Binary column, a name in use).
 //   - per row, as the engine checks a row: kNullNotAllowed, kZeroLengthNotAllowed,
-//     kFieldTooSmall, kTypeMismatch, kKeyNotEncodable; kDuplicateKey for a
+//     kFieldTooSmall, kRecordTooLarge, kTypeMismatch, kKeyNotEncodable; kDuplicateKey for a
 //     repeated key of a primary or unique index.
 // Nothing is written when it fails.
 Status CreateTable(const std::string& path, const TableSpec& spec,

@@ -429,6 +429,7 @@ void Pager::MakeDirty(List::iterator it, uint8_t role) {
 }
 
 Result<uint8_t*> Pager::Modify(uint32_t page_no, uint8_t role) {
+  Remember(page_no);
   Result<List::iterator> it = Find(page_no, true);
   if (!it.ok()) return it.status();
   Status s = Encode(**it);
@@ -438,6 +439,7 @@ Result<uint8_t*> Pager::Modify(uint32_t page_no, uint8_t role) {
 }
 
 Status Pager::Stage(uint32_t page_no, const uint8_t* data, uint8_t role) {
+  Remember(page_no);
   Result<List::iterator> it = Find(page_no, false);
   if (!it.ok()) return it.status();
   std::memcpy((*it)->bytes.data(), data, (*it)->bytes.size());
@@ -447,6 +449,7 @@ Status Pager::Stage(uint32_t page_no, const uint8_t* data, uint8_t role) {
 }
 
 void Pager::StageUnencoded(uint32_t page_no, uint8_t role) {
+  Remember(page_no);
   Result<List::iterator> it = Find(page_no, false);
   // Find without loading fails only for a page far past the end, which the
   // writer never hands out (it reads or allocates every page it changes).
@@ -481,8 +484,52 @@ Status Pager::Flush(const Ranker& rank) {
   for (Entry& e : dirty_) e.dirty = false;
   lru_.splice(lru_.begin(), dirty_);
   staged_end_ = 0;
+  EndUndo();
   Trim();
   return Status::Ok();
+}
+
+void Pager::BeginUndo() {
+  kept_.clear();
+  kept_staged_end_ = staged_end_;
+  undoing_ = true;
+}
+
+void Pager::EndUndo() {
+  kept_.clear();
+  undoing_ = false;
+}
+
+void Pager::Remember(uint32_t page_no) {
+  if (!undoing_ || kept_.count(page_no)) return;
+  Kept& k = kept_[page_no];
+  auto it = map_.find(page_no);
+  if (it == map_.end() || !it->second->dirty) return;
+  k.dirty = true;
+  k.unencoded = it->second->unencoded;
+  k.role = it->second->role;
+  k.bytes = it->second->bytes;
+}
+
+void Pager::RollBack() {
+  if (!undoing_) return;
+  for (auto& [page_no, k] : kept_) {
+    auto it = map_.find(page_no);
+    if (it != map_.end()) {
+      (it->second->dirty ? dirty_ : lru_).erase(it->second);
+      map_.erase(it);
+    }
+    if (!k.dirty) continue;  // the file holds what the page was
+    dirty_.push_back(Entry{page_no, std::move(k.bytes), true, k.unencoded, k.role});
+    map_[page_no] = std::prev(dirty_.end());
+  }
+  staged_end_ = kept_staged_end_;
+  EndUndo();
+}
+
+void Pager::MarkUnencoded(uint32_t page_no) {
+  auto it = map_.find(page_no);
+  if (it != map_.end() && it->second->dirty) it->second->unencoded = true;
 }
 
 void Pager::ForgetClean() {
@@ -491,6 +538,7 @@ void Pager::ForgetClean() {
 }
 
 void Pager::Discard() {
+  EndUndo();
   dirty_.clear();
   lru_.clear();
   map_.clear();

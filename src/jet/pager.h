@@ -196,6 +196,18 @@ class Pager : public PageSource {
   Status Flush(const Ranker& rank);
   // Drops every dirty page unwritten, and the cache.
   void Discard();
+
+  // Taking a change back: after BeginUndo, the first time each page is
+  // staged (Modify, Stage, StageUnencoded) its state is kept, so that
+  // RollBack leaves every page as it was at BeginUndo (dirty pages with
+  // their held bytes, pages that were clean or new dropped from the cache)
+  // and EndUndo keeps the changes. Flush ends the record too.
+  void BeginUndo();
+  void EndUndo();
+  void RollBack();
+  // Marks a dirty page as made by the encoder again (after the decoded
+  // page it is made from was put back).
+  void MarkUnencoded(uint32_t page_no);
   // Drops the clean cached pages (another writer may have changed them).
   // REQUIRES: no page handed out by Read is still in use.
   void ForgetClean();
@@ -218,6 +230,8 @@ class Pager : public PageSource {
   // The entry of page_no, loaded (or zeroed past the end) when missing.
   Result<List::iterator> Find(uint32_t page_no, bool load);
   void MakeDirty(List::iterator it, uint8_t role);
+  // Keeps page_no's state for RollBack, once per undo record.
+  void Remember(uint32_t page_no);
   Status Encode(Entry& e);
   void Trim();
 
@@ -229,6 +243,17 @@ class Pager : public PageSource {
   std::unordered_map<uint32_t, List::iterator> map_;
   uint32_t staged_end_ = 0;
   Encoder encoder_;
+
+  // A page's state at BeginUndo: whether it was dirty, and then its bytes.
+  struct Kept {
+    bool dirty = false;
+    bool unencoded = false;
+    uint8_t role = 0;
+    std::vector<uint8_t> bytes;
+  };
+  bool undoing_ = false;
+  std::unordered_map<uint32_t, Kept> kept_;
+  uint32_t kept_staged_end_ = 0;
 };
 
 }  // namespace jet

@@ -115,7 +115,7 @@ Status TooSmall(const ColumnDef& c) {
                     c.info.name + "')");
 }
 
-Status RowTooLarge() { return Status(Code::kFieldTooSmall, "Record is too large."); }
+Status RowTooLarge() { return Status(Code::kRecordTooLarge, "Record is too large."); }
 
 // Parses "[-]digits[.digits]" into a 128-bit magnitude scaled by scale.
 // More digits than precision, or more decimals than scale that are not
@@ -432,7 +432,7 @@ Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>
     return Status(Code::kItemNotFound, "Item not found in this collection.");
   }
   const format::Layout& lay = format::Layout::For(jet4);
-  const uint32_t max_row = DataPageBuilder::MaxRowSize(lay.page_size);
+  const uint32_t max_row = DataPageBuilder::MaxTableRowSize(lay.page_size);
   uint32_t column_count = 0;
   uint32_t fixed_end = 0;
   std::vector<const ColumnDef*> vars;
@@ -541,6 +541,8 @@ DataPageBuilder::DataPageBuilder(uint32_t page_size, uint32_t owner)
 uint32_t DataPageBuilder::MaxRowSize(uint32_t page_size) {
   return page_size - LayoutOfPageSize(page_size).data_row_offsets - 2;
 }
+
+uint32_t DataPageBuilder::MaxTableRowSize(uint32_t page_size) { return page_size - 36; }
 
 uint32_t DataPageBuilder::free_space() const {
   return page_size_ - LayoutOfPageSize(page_size_).data_row_offsets -

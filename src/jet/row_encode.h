@@ -99,7 +99,8 @@ Status EncodeFieldBytes(const ColumnDef& column, const Value& value, LongValueSi
 // order), Jet 4 or Jet 3 (see data_page.cc for both layouts). Null values
 // leave the null-mask bit clear; Yes/No values live in the null mask alone.
 // sink takes the long values that do not stay in the row (may be null when
-// the table has none). kFieldTooSmall when the row exceeds a page.
+// the table has none). kRecordTooLarge when the row is longer than
+// DataPageBuilder::MaxTableRowSize.
 Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
                  LongValueSink* sink, std::vector<uint8_t>* out, bool jet4 = true);
 
@@ -126,8 +127,13 @@ class DataPageBuilder {
   // The page bytes.
   std::vector<uint8_t> Build() const;
 
-  // The longest row a page of this size takes.
+  // The longest row a page of this size takes (long-value rows fill it).
   static uint32_t MaxRowSize(uint32_t page_size);
+  // The longest table row Access keeps on a data page: 4060 bytes on a
+  // Jet 4 page, 2012 on a Jet 3 page, 36 bytes short of the page either
+  // way. Larger rows (which the page would still take) are ones Access
+  // refuses with "Record is too large." and cannot edit; they are refused.
+  static uint32_t MaxTableRowSize(uint32_t page_size);
 
  private:
   uint32_t page_size_;

@@ -39,6 +39,7 @@ enum class Code : int {
   kObjectClosed = 3420,          // "Object invalid or no longer set."
   kUnsupported = 3251,           // "Operation is not supported for this type of object."
   kKeyNotEncodable = 3155,       // a text key the sort order cannot encode
+  kRecordTooLarge = 3047,        // "Record is too large." (a row past what a data page keeps)
 };
 
 class Status {

@@ -32,11 +32,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
+#include <unordered_map>
 
 #include "jet/data_page.h"
 #include "jet/database.h"
@@ -60,6 +62,9 @@ Status NoCurrent() { return Status(Code::kNoCurrentRecord, "No current record.")
 Status Mismatch() { return Status(Code::kTypeMismatch, "Data type conversion error."); }
 Status Corrupt(const std::string& what) {
   return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
+}
+Status KeyTooLong() {
+  return Status(Code::kUnsupported, "An index key is too long for an index page.");
 }
 
 // ---- Value conversion ----
@@ -281,16 +286,18 @@ class PageWriter {
     return db_->fresh_pages.count(page) ? kRoleFresh : role;
   }
   Status Put(uint32_t page, const std::vector<uint8_t>& bytes, Role role) {
+    KeepNode(page);
     db_->index_nodes.erase(page);
     return pager_->Stage(page, bytes.data(), RoleOf(page, role));
   }
   // The page's bytes to change in place (not an index page).
   Result<uint8_t*> Modify(uint32_t page, Role role) {
+    KeepNode(page);
     db_->index_nodes.erase(page);
     return pager_->Modify(page, RoleOf(page, role));
   }
-  // The decoded index page, to read or change (changes are marked by Touch).
-  // Stays valid while the change lasts.
+  // The decoded index page, to read or change (KeepNode before a change,
+  // Touch after it). Stays valid while the change lasts.
   Result<IndexPage*> Node(uint32_t page) {
     auto it = db_->index_nodes.find(page);
     if (it != db_->index_nodes.end()) return &it->second;
@@ -303,6 +310,7 @@ class PageWriter {
   }
   // A new index page on page (just allocated).
   IndexPage* NewNode(uint32_t page) {
+    KeepNode(page);
     IndexPage* node = &(db_->index_nodes[page] = IndexPage());
     Touch(page);
     return node;
@@ -316,14 +324,49 @@ class PageWriter {
   Result<uint32_t> Allocate(uint32_t at_least = 0) {
     Result<uint32_t> page = Take(at_least);
     if (page.ok()) {
-      db_->fresh_pages.insert(*page);
+      if (db_->fresh_pages.insert(*page).second && undoing_) fresh_.push_back(*page);
+      KeepNode(*page);
       db_->index_nodes.erase(*page);
     }
     return page;
   }
 
+  // Taking a change back (with Pager::BeginUndo): from BeginUndo on, each
+  // decoded index page is kept as it was before its first change (KeepNode),
+  // and pages newly counted fresh are noted; RollBack puts them back.
+  void BeginUndo() {
+    undoing_ = true;
+    nodes_.clear();
+    fresh_.clear();
+  }
+  void EndUndo() {
+    undoing_ = false;
+    nodes_.clear();
+    fresh_.clear();
+  }
+  void RollBack() {
+    if (!undoing_) return;
+    for (auto& [page, node] : nodes_) {
+      if (node) {
+        db_->index_nodes[page] = std::move(*node);
+        // A page the change had encoded is made from the node again.
+        pager_->MarkUnencoded(page);
+      } else {
+        db_->index_nodes.erase(page);
+      }
+    }
+    for (uint32_t page : fresh_) db_->fresh_pages.erase(page);
+    EndUndo();
+  }
+  void KeepNode(uint32_t page) {
+    if (!undoing_ || nodes_.count(page)) return;
+    auto it = db_->index_nodes.find(page);
+    nodes_[page] = it == db_->index_nodes.end() ? std::nullopt : std::optional(it->second);
+  }
+
   // Marks page as free in the map on page 1 (when the map reaches it).
   Status Release(uint32_t page) {
+    KeepNode(page);
     db_->index_nodes.erase(page);
     std::vector<uint8_t> map;
     Status s = Get(kFreePageMapPage, &map);
@@ -485,6 +528,9 @@ class PageWriter {
   const format::Layout& lay_;
   bool jet4_;
   uint32_t appended_ = 0;
+  bool undoing_ = false;
+  std::unordered_map<uint32_t, std::optional<IndexPage>> nodes_;  // as before the change
+  std::vector<uint32_t> fresh_;
 };
 
 // Puts row on an LVAL page held in *page: into a slot a freed long value
@@ -940,6 +986,7 @@ class IndexEditor {
     Status s = Descend(key, row, &path);
     if (!s.ok()) return s;
     IndexPage& leaf = *path.back().node;
+    w_->KeepNode(path.back().page);
     const size_t i = LowerBound(leaf, key, row);
     IndexEntry e;
     e.key = key;
@@ -956,6 +1003,7 @@ class IndexEditor {
     IndexPage& leaf = *path.back().node;
     const size_t i = LowerBound(leaf, key, row);
     if (i < leaf.entries.size() && CompareEntry(leaf.entries[i], key, row) == 0) {
+      w_->KeepNode(path.back().page);
       leaf.entries.erase(leaf.entries.begin() + static_cast<std::ptrdiff_t>(i));
       // The parents' entries keep the old last key: still a bound above
       // every key of the child, which is all a search needs.
@@ -988,6 +1036,7 @@ class IndexEditor {
         if (leaf.entries[i].row == row) {
           // Fewer entries share at least the prefix they shared: the page
           // still fits. Parents keep the old bound, as in Remove.
+          w_->KeepNode(page);
           leaf.entries.erase(leaf.entries.begin() + static_cast<std::ptrdiff_t>(i));
           Fits(&leaf);
           w_->Touch(page);
@@ -1028,6 +1077,7 @@ class IndexEditor {
       if (!last_changed || level == 0 || node.entries.empty()) return Status::Ok();
       PathStep& up = (*path)[level - 1];
       if (up.child < up.node->entries.size()) {
+        w_->KeepNode(up.page);
         IndexEntry& pe = up.node->entries[up.child];
         pe.key = node.entries.back().key;
         pe.row = node.entries.back().row;
@@ -1035,52 +1085,132 @@ class IndexEditor {
       }
       return Status::Ok();  // reached through the tail: the parent has no entry for it
     }
-    // Split: the first half moves to a new page left of this one; this page
-    // keeps the second half, so the parent's entry or tail for it stays.
-    Result<uint32_t> lp = w_->Allocate();
-    if (!lp.ok()) return lp.status();
-    new_pages_.push_back(*lp);
-    IndexPage& left = *w_->NewNode(*lp);
-    w_->Written();
-    const auto half = static_cast<std::ptrdiff_t>(node.entries.size() / 2);
-    left.type = node.type;
-    left.table_page = node.table_page;
-    left.flags = node.flags;
-    left.entries.assign(std::make_move_iterator(node.entries.begin()),
-                        std::make_move_iterator(node.entries.begin() + half));
-    node.entries.erase(node.entries.begin(), node.entries.begin() + half);
-    if (!node.leaf()) {
-      // The left page's last child becomes its tail. That entry's key still
-      // bounds the left page; it is what the parent gets below.
-      left.tail_page = left.entries.back().child;
-      left.entries.pop_back();
+    // Split: the first pieces move to new pages left of this one, in key
+    // order; this page keeps the last piece, so the parent's entry or tail
+    // for it stays.
+    std::vector<size_t> cuts;
+    if (!SplitPoints(node, &cuts)) return KeyTooLong();
+    const size_t moved = cuts.size() - 2;  // pieces on new pages
+    std::vector<uint32_t> pages;
+    for (size_t k = 0; k < moved; ++k) {
+      Result<uint32_t> lp = w_->Allocate();
+      if (!lp.ok()) return lp.status();
+      new_pages_.push_back(*lp);
+      pages.push_back(*lp);
+      w_->NewNode(*lp);
+      w_->Written();
     }
-    left.next_page = step.page;
+    std::vector<IndexEntry> entries = std::move(node.entries);
     const uint32_t old_prev = node.prev_page;
-    left.prev_page = old_prev;
-    node.prev_page = *lp;
-    if (!Fits(&left) || !Fits(&node)) {
-      return Status(Code::kUnsupported, "An index key is too long for an index page.");
+    std::vector<std::pair<uint32_t, IndexEntry>> added;  // (page, bound), in key order
+    for (size_t k = 0; k < moved; ++k) {
+      Result<IndexPage*> made = w_->Node(pages[k]);
+      if (!made.ok()) return made.status();
+      IndexPage& left = **made;
+      left.type = node.type;
+      left.table_page = node.table_page;
+      left.flags = node.flags;
+      left.entries.assign(std::make_move_iterator(entries.begin() + cuts[k]),
+                          std::make_move_iterator(entries.begin() + cuts[k + 1]));
+      if (!node.leaf()) {
+        // The piece's last child becomes its tail; that entry's key still
+        // bounds the piece, and is what the parent gets.
+        left.tail_page = left.entries.back().child;
+        left.entries.pop_back();
+      }
+      left.prev_page = k == 0 ? old_prev : pages[k - 1];
+      left.next_page = k + 1 < moved ? pages[k + 1] : step.page;
+      if (!Fits(&left)) return KeyTooLong();
+      added.emplace_back(pages[k], BoundOf(left));
     }
+    node.entries.assign(std::make_move_iterator(entries.begin() + cuts[moved]),
+                        std::make_move_iterator(entries.end()));
+    node.prev_page = pages.back();
+    if (!Fits(&node)) return KeyTooLong();
     if (old_prev != 0) {
       Result<IndexPage*> prev = w_->Node(old_prev);
       if (!prev.ok()) return prev.status();
-      (*prev)->next_page = *lp;
+      w_->KeepNode(old_prev);
+      (*prev)->next_page = pages.front();
       w_->Touch(old_prev);
     }
     w_->Touch(step.page);
-    return AddChild(path, level, *lp, left, last_changed);
+    return AddChildren(path, level, added, last_changed);
   }
 
-  // After path[level] split off left (page lp) to its left: names lp in the
-  // parent, before the child it came from.
-  Status AddChild(std::vector<PathStep>* path, size_t level, uint32_t lp, const IndexPage& left,
-                  bool last_changed) {
-    IndexEntry bound = BoundOf(left);
-    bound.child = lp;
+  // Where an overflowing page is cut, by bytes: two pieces of about equal
+  // size that both fit when there are such, else as few pieces as fit (the
+  // entries that shared a long prefix on one page may need far more bytes
+  // once a different key ends the prefix). *cuts gets the first entry of
+  // each piece and then the entry count. False when an entry does not fit
+  // a page even alone.
+  bool SplitPoints(const IndexPage& node, std::vector<size_t>* cuts) const {
+    const std::vector<IndexEntry>& e = node.entries;
+    const size_t n = e.size();
+    const size_t pointer = node.leaf() ? 4 : 8;
+    const size_t space = IndexPageLayout::For(w_->jet4()).entry_space();
+    const size_t cap = w_->jet4() ? 0xffff : 0xff;
+    std::vector<size_t> sum(n + 1, 0);  // entry bytes before prefixes
+    for (size_t i = 0; i < n; ++i) sum[i + 1] = sum[i] + e[i].key.size() + pointer;
+    // Bytes of the piece [a, b) on a page of its own: on intermediate pages
+    // the last entry of a piece that moves becomes its tail. SIZE_MAX when
+    // such a piece would keep no entry.
+    auto piece = [&](size_t a, size_t b, bool stays) -> size_t {
+      const size_t m = stays || node.leaf() ? b : b - 1;
+      if (m <= a) return SIZE_MAX;
+      const std::vector<uint8_t>& x = e[a].key;
+      const std::vector<uint8_t>& y = e[m - 1].key;
+      size_t p = 0;
+      const size_t limit = std::min({x.size(), y.size(), cap});
+      while (p < limit && x[p] == y[p]) ++p;
+      return sum[m] - sum[a] - (m - a - 1) * p;
+    };
+    cuts->assign({0});
+    size_t best = 0, best_gap = SIZE_MAX;
+    for (size_t k = 1; k < n; ++k) {
+      const size_t l = piece(0, k, false), r = piece(k, n, true);
+      if (l > space || r > space) continue;
+      const size_t gap = l > r ? l - r : r - l;
+      if (gap < best_gap) {
+        best = k;
+        best_gap = gap;
+      }
+    }
+    if (best != 0) {
+      cuts->push_back(best);
+      cuts->push_back(n);
+      return true;
+    }
+    size_t a = 0;
+    while (piece(a, n, true) > space) {
+      size_t b = 0;
+      for (size_t k = a + 1; k < n; ++k) {
+        const size_t z = piece(a, k, false);
+        if (z == SIZE_MAX) continue;
+        if (z > space) break;  // pieces only grow with more entries
+        b = k;
+      }
+      if (b == 0) return false;
+      cuts->push_back(b);
+      a = b;
+    }
+    cuts->push_back(n);
+    return cuts->size() >= 3;
+  }
+
+  // After path[level] split off pieces (new pages, with the entries bounding
+  // them) to its left: names them in the parent, before the child they came
+  // from.
+  Status AddChildren(std::vector<PathStep>* path, size_t level,
+                     const std::vector<std::pair<uint32_t, IndexEntry>>& added, bool last_changed) {
+    std::vector<IndexEntry> bounds;
+    for (const auto& [page, bound] : added) {
+      bounds.push_back(bound);
+      bounds.back().child = page;
+    }
     const PathStep& step = (*path)[level];
     if (level == 0) {
-      // A new root above: the left page by entry, this page as the tail.
+      // A new root above: the pieces by entry, this page as the tail.
       Result<uint32_t> rp = w_->Allocate();
       if (!rp.ok()) return rp.status();
       new_pages_.push_back(*rp);
@@ -1089,14 +1219,15 @@ class IndexEditor {
       root.type = kIndexIntermediatePage;
       root.table_page = table_page_;
       root.flags = 1;
-      root.entries.push_back(bound);
+      root.entries = std::move(bounds);
       root.tail_page = step.page;
-      if (!Fits(&root))
-        return Status(Code::kUnsupported, "An index key is too long for an index page.");
       root_ = *rp;
-      return Status::Ok();
+      // (So many pieces that the root overflows: it splits in turn.)
+      std::vector<PathStep> top{PathStep{*rp, &root, 0}};
+      return Store(&top, 0, false);
     }
     PathStep& up = (*path)[level - 1];
+    w_->KeepNode(up.page);
     const bool was_entry = up.child < up.node->entries.size();
     if (was_entry && last_changed) {
       const IndexEntry& now_last = step.node->entries.back();
@@ -1104,7 +1235,8 @@ class IndexEditor {
       up.node->entries[up.child].row = now_last.row;
     }
     up.node->entries.insert(up.node->entries.begin() + static_cast<std::ptrdiff_t>(up.child),
-                            bound);
+                            std::make_move_iterator(bounds.begin()),
+                            std::make_move_iterator(bounds.end()));
     return Store(path, level - 1, false);
   }
 
@@ -1368,10 +1500,64 @@ constexpr size_t kMaxBatchPages = 4096;
 // Decoded index pages kept between batches.
 constexpr size_t kMaxIndexNodes = 4096;
 
+// Takes a change back when it fails part way (a refused row, a damaged
+// page met): the pages, decoded index pages and batch the database held
+// before it are put back, so a refusal leaves the file as it was, and the
+// record set rereads the table's definition.
+// REQUIRES: declared after the change's WriteGuard (it must act first).
+class ChangeUndo {
+ public:
+  ChangeUndo(RecordSetState* st, PageWriter* w) : st_(st), w_(w) {}
+  ChangeUndo(const ChangeUndo&) = delete;
+  ChangeUndo& operator=(const ChangeUndo&) = delete;
+  ~ChangeUndo() {
+    if (!started_) return;
+    DatabaseState& db = *st_->db;
+    db.pager->RollBack();
+    w_->RollBack();
+    db.batch_kind = kind_;
+    db.batch_table = table_;
+    if (had_long_value_page_) {
+      db.long_value_pages[st_->def.page] = long_value_page_;
+    } else {
+      db.long_value_pages.erase(st_->def.page);
+    }
+    st_->def_version = ~0ull;
+  }
+  // Once the batch before the change is written (if it had to be).
+  void Start() {
+    DatabaseState& db = *st_->db;
+    kind_ = db.batch_kind;
+    table_ = db.batch_table;
+    auto it = db.long_value_pages.find(st_->def.page);
+    had_long_value_page_ = it != db.long_value_pages.end();
+    long_value_page_ = had_long_value_page_ ? it->second : 0;
+    db.pager->BeginUndo();
+    w_->BeginUndo();
+    started_ = true;
+  }
+  // The change is staged whole: it stays.
+  void Keep() {
+    if (!started_) return;
+    st_->db->pager->EndUndo();
+    w_->EndUndo();
+    started_ = false;
+  }
+
+ private:
+  RecordSetState* st_;
+  PageWriter* w_;
+  bool started_ = false;
+  int kind_ = 0;
+  uint32_t table_ = 0;
+  bool had_long_value_page_ = false;
+  uint32_t long_value_page_ = 0;
+};
+
 // Called before a change stages its first page: a batch of another table or
-// kind is written first. Until the change ends well, every record set of the
-// table rereads the definition.
-Status BeginChange(RecordSetState& st, int kind) {
+// kind is written first, then the undo record starts. Until the change ends
+// well, every record set of the table rereads the definition.
+Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo) {
   DatabaseState& db = *st.db;
   if (db.batch_kind != 0 &&
       (db.batch_kind != kind || db.batch_table != st.def.page ||
@@ -1393,6 +1579,7 @@ Status BeginChange(RecordSetState& st, int kind) {
       return s;
     });
   }
+  undo->Start();
   db.batch_kind = kind;
   db.batch_table = st.def.page;
   ++db.table_versions[st.def.page];
@@ -1400,7 +1587,10 @@ Status BeginChange(RecordSetState& st, int kind) {
   return Status::Ok();
 }
 // Called when the change is staged: st.def holds what the file will hold.
-void EndChange(RecordSetState& st) { st.def_version = st.db->table_versions[st.def.page]; }
+void EndChange(RecordSetState& st, ChangeUndo* undo) {
+  undo->Keep();
+  st.def_version = st.db->table_versions[st.def.page];
+}
 
 // The place of each page role in a batch's writes (in the order of the Role
 // enum). Growing: new pages, the free-page map (the pages it hands out are
@@ -1653,6 +1843,16 @@ Status RecordSet::Update() {
     if (!dup.ok()) return dup.status();
     if (*dup) return Duplicate(def, x);
   }
+  // A key that would not fit an index page even alone (with the child page
+  // an entry above the leaves carries) is refused before anything changes;
+  // any other key finds room when pages split.
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    if (!keys.listed[x] || !keys.known[x]) continue;
+    if (!p.adding && old_keys.known[x] && old_keys.keys[x] == keys.keys[x]) continue;
+    if (keys.keys[x].size() + 8 > IndexPageLayout::For(st.db->jet4).entry_space()) {
+      return KeyTooLong();
+    }
+  }
   // The row, encoded before anything is staged: a row refused (too large
   // for a page) leaves no long-value pages behind. Values kept on LVAL pages
   // are encoded twice, first to pointers that are never stored.
@@ -1705,7 +1905,8 @@ Status RecordSet::Update() {
     s = st.db->Flush();
     if (!s.ok()) return s;
   }
-  s = BeginChange(st, kBatchGrow);
+  ChangeUndo undo(&st, &w);
+  s = BeginChange(st, kBatchGrow, &undo);
   if (!s.ok()) return s;
   std::vector<uint32_t> freed;
   if (long_values) {
@@ -1862,7 +2063,7 @@ Status RecordSet::Update() {
   LearnLongValueMaps(st, &w);
   QueueFreedLongValues(st, freed);
   st.pending.reset();  // p refers into it: dropped only once done with
-  EndChange(st);
+  EndChange(st, &undo);
   if (!st.scan->at_end()) s = st.scan->Reload();
   return s;
 }
@@ -1907,7 +2108,8 @@ Status RecordSet::Delete() {
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
   PageWriter w(st.db.get());
   const format::Layout& L = w.layout();
-  s = BeginChange(st, kBatchShrink);
+  ChangeUndo undo(&st, &w);
+  s = BeginChange(st, kBatchShrink, &undo);
   if (!s.ok()) return s;
   // Index entries first: an entry never points at a deleted row.
   for (size_t x = 0; x < st.def.real_indexes.size(); ++x) {
@@ -1967,7 +2169,7 @@ Status RecordSet::Delete() {
   st.def.row_count = n;
   if (n == 0) st.insert_hint = 0;
   st.current_deleted = true;
-  EndChange(st);
+  EndChange(st, &undo);
   return Status::Ok();
 }
 

@@ -1036,7 +1036,7 @@ TEST(Jet3WriteTest, RefusedChangesLeaveTheFileAsItWas) {
     std::map<std::string, Value> f;
     for (const ColumnInfo& c : wide.columns()) f[c.name] = Value::Text(std::string(50, 'w'));
     Status s2 = Add(wide, f);
-    EXPECT_EQ(s2.code(), Code::kFieldTooSmall) << s2.ToString();
+    EXPECT_EQ(s2.code(), Code::kRecordTooLarge) << s2.ToString();
   }
   {
     Result<Database> ro = Database::Open(path, OpenMode::kReadOnly);
