@@ -13,6 +13,6 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVADRI_SANITIZE=ON \
   -DNUVADRI_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-# The killed-run test refreshes the village twice per kill: a few kills
-# under the sanitizers, all fifty in the plain run.
-NUVADRI_KILL_MOMENTS=4 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# The sanitizers run the unit and program tests; the slow entries (killed
+# runs, the whole chain on the village fixture) run in the plain build only.
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE slow
