@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "jet/text.h"
+
 namespace desk {
 
 namespace {
@@ -22,24 +24,6 @@ int NextCodePoint(std::string_view s, std::size_t* at) {
   for (int i = 1; i < length; ++i) code = (code << 6) | (byte(*at + i) & 0x3F);
   *at += length;
   return code;
-}
-
-void AppendUtf8(int code, std::string* out) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 // Removes the last character (a whole UTF-8 sequence).
@@ -121,7 +105,7 @@ class MemoryControl : public ControlPeer {
         if (text_.empty()) return;
         DropLastCharacter(&text_);
       } else if (key >= 32) {
-        AppendUtf8(key, &text_);
+        jet::AppendUtf8(static_cast<uint32_t>(key), &text_);
       } else {
         return;
       }

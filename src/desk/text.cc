@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desk/text.h"
+#include "jet/text.h"
 
 namespace desk {
 
@@ -63,24 +64,6 @@ std::vector<char32_t> Decode(std::string_view s) {
     i += static_cast<std::size_t>(length);
   }
   return out;
-}
-
-void Encode(char32_t code, std::string* out) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 // The letters whose capital is more than one character (the unconditional
@@ -261,7 +244,7 @@ std::string UpperCase(std::string_view text) {
         continue;
       }
     }
-    Encode(Upper(c), &out);
+    jet::AppendUtf8(static_cast<uint32_t>(Upper(c)), &out);
   }
   return out;
 }
