@@ -259,7 +259,7 @@ class Window : private WindowEvents {
   const WindowSpec& spec() const { return spec_; }
 
   // The control named name as T (Label, TextBox, ...).
-  // REQUIRES: the spec has such a control of T's kind.
+  // REQUIRES: the WindowSpec holds such a control of T's kind.
   template <typename T>
   T* Get(std::string_view name) {
     return static_cast<T*>(Find(name, KindOf<T>()));
