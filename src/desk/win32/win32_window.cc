@@ -231,6 +231,7 @@ class Win32Window : public WindowPeer {
   HFONT Font(const std::wstring& face, double points, bool bold);
   HBRUSH Brush(const Rgb& colour);
   void DrawButton(const DRAWITEMSTRUCT& item);
+  void DrawLabel(const DRAWITEMSTRUCT& item);
   void RestoreFocus();
   Win32Control* Find(HWND hwnd);
 
@@ -243,6 +244,7 @@ class Win32Window : public WindowPeer {
   std::map<std::tuple<std::wstring, int, bool>, HFONT> fonts_;
   std::map<COLORREF, HBRUSH> brushes_;
   std::vector<HICON> pictures_;  // per control; null without one
+  std::vector<HICON> icons_;     // the window's own, big and small
   std::size_t focused_ = static_cast<std::size_t>(-1);
   ULONGLONG last_repaint_ = 0;
   bool shown_ = false;
@@ -388,6 +390,7 @@ Win32Window::~Win32Window() {
   for (HICON picture : pictures_) {
     if (picture != nullptr) DestroyIcon(picture);
   }
+  for (HICON icon : icons_) DestroyIcon(icon);
 }
 
 HFONT Win32Window::Font(const std::wstring& face, double points, bool bold) {
@@ -432,11 +435,11 @@ void Win32Window::Build() {
                           nullptr, GetModuleHandleW(nullptr), this);
   if (!spec_.icon.empty()) {
     if (HICON big = PictureIcon(spec_.icon, GetSystemMetrics(SM_CXICON))) {
-      pictures_.push_back(big);
+      icons_.push_back(big);
       SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     }
     if (HICON small = PictureIcon(spec_.icon, GetSystemMetrics(SM_CXSMICON))) {
-      pictures_.push_back(small);
+      icons_.push_back(small);
       SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     }
   }
@@ -479,7 +482,7 @@ HWND Win32Window::Make(const ControlSpec& c, std::size_t index) {
     case ControlKind::kLabel:
       style |= SS_NOPREFIX;
       if (c.wrap) {
-        style |= c.centred ? SS_CENTER : SS_LEFT;
+        style |= SS_OWNERDRAW;  // broken into lines and centred in height: DrawLabel
       } else {
         style |= SS_CENTERIMAGE | (c.centred ? SS_CENTER : SS_LEFTNOWORDWRAP);
       }
@@ -750,6 +753,32 @@ void Win32Window::DrawButton(const DRAWITEMSTRUCT& item) {
   }
 }
 
+// A label whose caption breaks into lines, the lines centred in its height
+// as one block.
+void Win32Window::DrawLabel(const DRAWITEMSTRUCT& item) {
+  Win32Control* c = Find(item.hwndItem);
+  if (c == nullptr) return;
+  const ControlSpec& spec = c->spec();
+  HDC dc = item.hDC;
+  RECT rc = item.rcItem;
+  FillRect(dc, &rc, spec.back ? Brush(*spec.back) : GetSysColorBrush(COLOR_BTNFACE));
+  const std::wstring caption = TextOf(item.hwndItem);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
+  HGDIOBJ old_font = SelectObject(dc, font);
+  const UINT format = DT_WORDBREAK | DT_NOPREFIX | (spec.centred ? DT_CENTER : DT_LEFT);
+  RECT measured = rc;
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &measured, format | DT_CALCRECT);
+  const int spare = (rc.bottom - rc.top) - (measured.bottom - measured.top);
+  RECT text_at = rc;
+  if (spare > 0) text_at.top += spare / 2;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, !IsWindowEnabled(item.hwndItem) ? GetSysColor(COLOR_GRAYTEXT)
+                   : spec.fore                     ? Colour(*spec.fore)
+                                                   : GetSysColor(COLOR_BTNTEXT));
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text_at, format);
+  SelectObject(dc, old_font);
+}
+
 LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND: {
@@ -801,6 +830,10 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
       if (item->CtlType == ODT_BUTTON) {
         DrawButton(*item);
+        return TRUE;
+      }
+      if (item->CtlType == ODT_STATIC) {
+        DrawLabel(*item);
         return TRUE;
       }
       break;
