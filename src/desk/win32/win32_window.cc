@@ -146,6 +146,9 @@ class Win32Control : public ControlPeer {
 
   std::string Text() const override {
     if (spec_.kind == ControlKind::kProgressBar) return "";
+    // While CBN_SELCHANGE runs the box still shows the item chosen before:
+    // a chosen item's text is its own.
+    if (Combo() && ListIndex() >= 0) return ListItem(ListIndex());
     return Utf8(TextOf(hwnd_));
   }
   void SetText(std::string_view text) override;

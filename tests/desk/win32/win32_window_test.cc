@@ -151,6 +151,17 @@ TEST_F(Win32WindowTest, ATypedTextUnchoosesTheItemAndKeepsTheText) {
   EXPECT_EQ(log_, (std::vector<std::string>{"t_prop Key 88", "t_prop Change"}));
 }
 
+TEST_F(Win32WindowTest, AClickedItemIsTheBoxsTextAlreadyInTheClickHandler) {
+  ComboBox* prop = window_->Get<ComboBox>("t_prop");
+  std::string seen;
+  prop->on_click = [&] { seen = prop->Text(); };
+  prop->SetFocus();
+  Pump();
+  SendMessageW(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+  Pump();
+  EXPECT_EQ(seen, "ACEH");
+}
+
 TEST_F(Win32WindowTest, TheWheelTurnsAListOnlyWhileItsBoxHasTheFocus) {
   ComboBox* prop = window_->Get<ComboBox>("t_prop");
   SendMessageW(Handle(3), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
