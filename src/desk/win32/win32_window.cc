@@ -176,8 +176,19 @@ class Win32Control : public ControlPeer {
   // A typed text is not a chosen item: the choice goes, the text and the
   // cursor stay.
   void Unchoose();
-  // The list was opened; an item chosen in it counts when it closes.
-  bool pending_choice = false;
+  // The list was opened: an item chosen in it counts when it closes, unless
+  // Escape closed it, which puts back what was chosen before. (Wine closes
+  // the list on Enter with CBN_SELENDCANCEL too, so the key decides.)
+  void ListOpened() {
+    pending_choice_ = false;
+    escaped_ = false;
+    index_at_open_ = ListIndex();
+    text_at_open_ = TextOf(hwnd_);
+  }
+  void ItemMarked() { pending_choice_ = true; }
+  void Escaped() { escaped_ = true; }
+  // True when the closing list chose an item.
+  bool ListClosed();
 
  private:
   bool Combo() const { return spec_.kind == ControlKind::kComboBox; }
@@ -195,6 +206,10 @@ class Win32Control : public ControlPeer {
   HWND hwnd_ = nullptr;
   HWND edit_ = nullptr;   // a combo box's edit field
   bool setting_ = false;  // the program sets the text: no Change
+  bool pending_choice_ = false;
+  bool escaped_ = false;
+  int index_at_open_ = -1;
+  std::wstring text_at_open_;
 };
 
 class Win32Window : public WindowPeer {
@@ -343,6 +358,19 @@ void Win32Control::Unchoose() {
   SetWindowTextW(hwnd_, text.c_str());
   SendMessageW(hwnd_, CB_SETEDITSEL, 0, MAKELPARAM(start, end));
   setting_ = false;
+}
+
+bool Win32Control::ListClosed() {
+  const bool chosen = pending_choice_ && !escaped_ && ListIndex() >= 0;
+  if (escaped_ && ListIndex() != index_at_open_) {
+    setting_ = true;
+    SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index_at_open_), 0);
+    if (index_at_open_ < 0) SetWindowTextW(hwnd_, text_at_open_.c_str());
+    setting_ = false;
+  }
+  pending_choice_ = false;
+  escaped_ = false;
+  return chosen;
 }
 
 void Win32Control::SetList(std::vector<std::string> items) {
@@ -810,21 +838,15 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             c.Unchoose();
             events_.Changed(index);
           } else if (code == CBN_DROPDOWN) {
-            c.pending_choice = false;
+            c.ListOpened();
           } else if (code == CBN_SELCHANGE) {
             if (c.Dropped()) {
-              c.pending_choice = true;
+              c.ItemMarked();
             } else {
               events_.Clicked(index);
             }
-          } else if (code == CBN_SELENDCANCEL) {
-            c.pending_choice = false;
           } else if (code == CBN_CLOSEUP) {
-            if (c.pending_choice && c.ListIndex() >= 0) {
-              c.pending_choice = false;
-              events_.Clicked(index);
-            }
-            c.pending_choice = false;
+            if (c.ListClosed()) events_.Clicked(index);
           }
           break;
         case ControlKind::kCommandButton:
@@ -912,6 +934,7 @@ LRESULT Win32Window::HandleControl(Win32Control& c, HWND hwnd, UINT message, WPA
     case WM_KEYDOWN:
       // Tab and Enter come as characters; the boxes must not act on them.
       if (wparam == VK_TAB) return 0;
+      if (wparam == VK_ESCAPE && c.Dropped()) c.Escaped();
       break;
     case WM_MOUSEWHEEL:
       // A list turns under the wheel only while its box has the focus.

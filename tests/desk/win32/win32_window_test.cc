@@ -7,6 +7,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,120 @@ TEST_F(Win32WindowTest, ClosingAsksTheUnloadHandlerWhichMayKeepTheWindow) {
   SendMessageW(static_cast<HWND>(HandleOf(window_->peer())), WM_CLOSE, 0, 0);
   EXPECT_FALSE(window_->Visible());
   EXPECT_EQ(log_, (std::vector<std::string>{"Unload", "Unload"}));
+}
+
+// F4 opens and shuts the list.
+TEST_F(Win32WindowTest, AnItemChosenFromTheOpenListIsOneClickAndEscapeChoosesNone) {
+  ComboBox* prop = window_->Get<ComboBox>("t_prop");
+  prop->SetFocus();
+  Pump();
+  HWND edit = GetFocus();
+  for (WPARAM key : {VK_F4, VK_DOWN, VK_DOWN, VK_F4}) {
+    SendMessageW(edit, WM_KEYDOWN, key, 0);
+    Pump();
+  }
+  EXPECT_EQ(prop->ListIndex(), 1);
+  EXPECT_EQ(log_, (std::vector<std::string>{"t_prop Click"}));
+  log_.clear();
+  for (WPARAM key : {VK_F4, VK_DOWN, VK_ESCAPE}) {
+    SendMessageW(edit, WM_KEYDOWN, key, 0);
+    Pump();
+  }
+  SendMessageW(edit, WM_CHAR, 27, 0);  // as TranslateMessage follows Escape
+  Pump();
+  EXPECT_EQ(prop->ListIndex(), 1);
+  EXPECT_EQ(prop->Text(), "BALI");
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(Win32WindowTest, ANewListChoosesNothingAndAnAddedItemKeepsTheChoice) {
+  ComboBox* prop = window_->Get<ComboBox>("t_prop");
+  prop->SetListIndex(0);
+  prop->AddItem("RIAU");
+  EXPECT_EQ(prop->ListIndex(), 0);
+  EXPECT_EQ(prop->Items(), (std::vector<std::string>{"ACEH", "BALI", "JAMBI", "RIAU"}));
+  prop->SetList({"BANTEN", "JAWA BARAT"});
+  EXPECT_EQ(prop->ListIndex(), -1);
+  EXPECT_EQ(prop->Text(), "");
+  EXPECT_EQ(prop->ListCount(), 2);
+  prop->SetText("JAWA");
+  EXPECT_EQ(prop->ListIndex(), -1);
+  EXPECT_EQ(prop->Text(), "JAWA");
+  Pump();
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(Win32WindowTest, ShiftTabGoesBackAndADisabledOrHiddenBoxTakesNoFocus) {
+  window_->Get<TextBox>("t_off")->SetFocus();
+  EXPECT_TRUE(window_->Get<TextBox>("t_nama")->HasFocus());
+  window_->Get<RichTextBox>("t_al")->SetVisible(false);
+  window_->Get<RichTextBox>("t_al")->SetFocus();
+  EXPECT_TRUE(window_->Get<TextBox>("t_nama")->HasFocus());
+  window_->Get<ComboBox>("t_prop")->SetFocus();
+  Pump();
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  Type(L'\t');
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  EXPECT_TRUE(window_->Get<TextBox>("t_nama")->HasFocus());
+  Type(L'\t');
+  EXPECT_TRUE(window_->Get<ComboBox>("t_prop")->HasFocus());
+  Type(L'\t');
+  EXPECT_TRUE(window_->Get<CommandButton>("Command1")->HasFocus());
+}
+
+TEST_F(Win32WindowTest, ThePastedStreetStaysOnOneLine) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const wchar_t pasted[] = L"Jl. Mawar\r\nRT 1\nRW 2";
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, sizeof pasted);
+  std::memcpy(GlobalLock(data), pasted, sizeof pasted);
+  GlobalUnlock(data);
+  SetClipboardData(CF_UNICODETEXT, data);
+  CloseClipboard();
+  window_->Get<RichTextBox>("t_al")->SetFocus();
+  Pump();
+  SendMessageW(GetFocus(), WM_PASTE, 0, 0);
+  Pump();
+  EXPECT_EQ(window_->Get<RichTextBox>("t_al")->Text(), "Jl. Mawar RT 1 RW 2");
+  EXPECT_EQ(log_, (std::vector<std::string>{"t_al Change"}));
+}
+
+TEST_F(Win32WindowTest, TheLastWindowClosingEndsTheMessageLoop) {
+  window_->Unload();
+  MSG message;
+  bool quit = false;
+  for (int round = 0; round < 20 && !quit; ++round) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) quit = true;
+      DispatchMessageW(&message);
+    }
+    Sleep(5);
+  }
+  EXPECT_TRUE(quit);
+}
+
+TEST(ProgressBarTest, AValueOutsideTheRangeIsClamped) {
+  Win32Toolkit toolkit;
+  WindowSpec spec{
+      .name = "Menu_Seting", .caption = "Sedang memproses", .width = 3000, .height = 600};
+  spec.controls = {{.kind = ControlKind::kProgressBar,
+                    .name = "Pbar1",
+                    .at = {0, 0, 3000, 300},
+                    .minimum = 0,
+                    .maximum = 1000}};
+  Window window(toolkit, spec);
+  if (HandleOf(window.peer()) == nullptr) GTEST_SKIP() << "no display to open windows on";
+  ProgressBar* bar = window.Get<ProgressBar>("Pbar1");
+  bar->SetValue(400);
+  EXPECT_EQ(bar->Value(), 400);
+  bar->SetValue(5000);
+  EXPECT_EQ(bar->Value(), 1000);
+  bar->SetValue(-3);
+  EXPECT_EQ(bar->Value(), 0);
 }
 
 TEST(PixelsAtTest, TwipsFollowTheScreensDotsPerInch) {
