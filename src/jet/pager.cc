@@ -18,7 +18,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace jet {
 
@@ -78,15 +80,60 @@ Status OpenError(DWORD error, const std::string& path) {
   }
 }
 
+// A program opens each file once: later opens of the same file in this
+// process (the record sources of one window on one database) share the
+// first handle and count its users, so that our own handle, opened with no
+// sharing, is never taken for another program's. A write open while only
+// read handles of ours are open still needs a handle of its own.
+struct SharedHandle {
+  std::wstring key;  // the full path in capitals: Windows names ignore case
+  HANDLE handle;
+  bool writable;
+  int users;
+};
+
+std::mutex& OpenFilesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<SharedHandle>& OpenFiles() {
+  static std::vector<SharedHandle> files;
+  return files;
+}
+
+std::wstring KeyOf(const std::wstring& wide) {
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  if (n > 0) CharUpperBuffW(full.data(), n);
+  return full;
+}
+
 Status OpenNative(const std::string& path, bool read_only, std::intptr_t* file) {
   std::wstring wide;
   if (!Wide(path, &wide)) return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
+  const std::wstring key = KeyOf(wide);
+  {
+    std::lock_guard<std::mutex> hold(OpenFilesMutex());
+    for (SharedHandle& open : OpenFiles()) {
+      if (open.key == key && (read_only || open.writable)) {
+        ++open.users;
+        *file = reinterpret_cast<std::intptr_t>(open.handle);
+        return Status::Ok();
+      }
+    }
+  }
   const DWORD access = read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD share = read_only ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
   for (int waited = 0;; waited += kRetryMillis) {
     HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
+      std::lock_guard<std::mutex> hold(OpenFilesMutex());
+      OpenFiles().push_back(SharedHandle{key, h, !read_only, 1});
       *file = reinterpret_cast<std::intptr_t>(h);
       return Status::Ok();
     }
@@ -98,7 +145,17 @@ Status OpenNative(const std::string& path, bool read_only, std::intptr_t* file) 
   }
 }
 
-void CloseNative(std::intptr_t file) { CloseHandle(H(file)); }
+void CloseNative(std::intptr_t file) {
+  std::lock_guard<std::mutex> hold(OpenFilesMutex());
+  std::vector<SharedHandle>& files = OpenFiles();
+  for (auto open = files.begin(); open != files.end(); ++open) {
+    if (open->handle != H(file)) continue;
+    if (--open->users > 0) return;
+    files.erase(open);
+    break;
+  }
+  CloseHandle(H(file));
+}
 
 bool SizeOf(std::intptr_t file, uint64_t* size) {
   LARGE_INTEGER n{};

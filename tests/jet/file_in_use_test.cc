@@ -118,6 +118,31 @@ TEST_F(FileInUseTest, WhileWeWriteNoOtherProgramOpensTheFile) {
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
 }
 
+// A window's record sources hold one database open at once: our own
+// handles never count as another program's, yet no other program gets in.
+TEST_F(FileInUseTest, OneProgramOpensItsDatabaseMoreThanOnceWithoutWaiting) {
+  Result<Database> first = Database::Open(path_);
+  ASSERT_TRUE(first.ok()) << first.status().ToString();
+  const auto start = std::chrono::steady_clock::now();
+  Result<Database> second = Database::Open(path_);
+  ASSERT_TRUE(second.ok()) << second.status().ToString();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(AddSecondAndRead(*second), (Names{"first", "second"}));
+  HANDLE other =
+      CreateFileW(Utf8Path(path_).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  // Either may go first; the file is free once both have.
+  EXPECT_TRUE(first->Close().ok());
+  EXPECT_EQ(AddSecondAndRead(*second).size(), 3u);
+  EXPECT_TRUE(second->Close().ok());
+  other = CreateFileW(Utf8Path(path_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(other, INVALID_HANDLE_VALUE);
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+}
+
 // The program that started this one may still be ending when this one opens
 // the files it had open: the open waits a little for it.
 TEST_F(FileInUseTest, AProgramThatIsEndingIsWaitedFor) {
