@@ -61,7 +61,7 @@ timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
   </dev/null >/dev/null 2>&1 || true
 
 export NUVADRI_WINDOWS_UPDATE=$update
-export NUVADRI_WINDOWS_STAND_IN=$PWD/build-win/tests/desk_started_program.exe
+export NUVADRI_WINDOWS_STAND_IN=$PWD/build-win/apps/Pelindra.exe
 export NUVADRI_WINDOWS_HOLDER=$PWD/build-win/tests/desk_holding_program.exe
 export NUVADRI_WINE_SHOTS="${NUVADRI_WINE_SHOTS:-$PWD/build-win/shots}"
 start=$(date +%s)

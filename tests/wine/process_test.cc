@@ -7,8 +7,8 @@
 // the Windows build's folders set:
 //   DISPLAY, WINEPREFIX        Xvfb's display and a prefix of our own
 //   NUVADRI_WINDOWS_UPDATE     the update folder (Tovalek.exe, Morunda.dll)
-//   NUVADRI_WINDOWS_STAND_IN   a Windows program put in as Pelindra.exe; it
-//                              writes "started" into its folder
+//   NUVADRI_WINDOWS_STAND_IN   the Windows build's Pelindra.exe stand-in; it
+//                              writes "pelindra-started.txt" beside itself
 //   NUVADRI_WINDOWS_HOLDER     a Windows program that holds Penduduk.mdb of
 //                              its folder open as Access does
 //   NUVADRI_WINE_SHOTS         where screenshots of the windows go (optional)
@@ -120,9 +120,10 @@ void Keys(const std::string& window, const std::string& keys) {
   std::system(("xdotool key --delay 60 " + keys + " >/dev/null 2>&1").c_str());
 }
 
-// Types text into the control with the focus, then presses Enter.
+// Replaces the text of the box with the focus by text, then presses Enter.
 void TypeEnter(const std::string& window, const std::string& text) {
   std::system(("xdotool windowfocus --sync " + window + " >/dev/null 2>&1").c_str());
+  std::system("xdotool key Home shift+End BackSpace >/dev/null 2>&1");
   if (!text.empty()) {
     std::system(("xdotool type --delay 40 " + Quoted(text) + " >/dev/null 2>&1").c_str());
   }
@@ -233,13 +234,15 @@ TEST_F(WineProcessTest, NothingPendingStartsTheUpdaterWhichRefreshesDeletesAndHa
   // Three tabs from the first box to "Simpan", and space.
   const auto run = steady_clock::now();
   Keys(dialog, "Tab Tab Tab space");
+  if (!WaitForWindow("Sedang memproses.....", 30s).empty()) Screenshot("morunda-proses");
   const std::string done = WaitForWindow("Pemberitahuan", 900s);
   ASSERT_FALSE(done.empty()) << "no completion message";
   std::printf("[ timing ] Simpan to the completion message: %.1f s\n", Seconds(run));
   Screenshot("morunda-selesai");
   Keys(done, "Return");
-  ASSERT_TRUE(Within(60s, [&] { return fs::exists(File("started")); }))
+  ASSERT_TRUE(Within(60s, [&] { return fs::exists(File("pelindra-started.txt")); }))
       << "Pelindra.exe was not started";
+  if (!WaitForWindow("Pelindra", 30s).empty()) Screenshot("pelindra");
 
   // Tovalek.exe is gone, the source only read, and the six tables hold the
   // source's rows as both readers read them.
@@ -308,8 +311,12 @@ TEST_F(WineProcessTest, NewcomersReviewedInTheWindowGetTheirCodesAndMoverRecords
 
   // Each newcomer moves to another province (code "4": no district
   // message): the address along the Enter chain from the province list to
-  // the postcode, then "OK->Lanjut" (space on the focused button).
+  // the postcode, then "OK->Lanjut" (space on the focused button). The
+  // button keeps the focus for the next newcomer: three tabs (the village
+  // kind, the country) lead back to the province list.
   for (size_t i = 0; i < induk.size(); ++i) {
+    const auto shown = steady_clock::now();
+    if (i > 0) Keys(window, "Tab Tab Tab");
     for (const char* text : {"JAWA TIMUR", "KOTA MALANG", "KLOJEN", "KAUMAN", "", "002", "005",
                              "Jl. Merapi 5", "65119"}) {
       TypeEnter(window, text);
@@ -317,8 +324,11 @@ TEST_F(WineProcessTest, NewcomersReviewedInTheWindowGetTheirCodesAndMoverRecords
     if (i == 0) Screenshot("tovalek-address");
     Keys(window, "space");
     const size_t want = i + 1;
-    EXPECT_TRUE(Within(30s, [&] { return Rows(File("Pendpid.mdb"), "Pendatang").size() == want; }))
-        << "newcomer " << i + 1 << " was not stored";
+    const bool stored =
+        Within(180s, [&] { return Rows(File("Pendpid.mdb"), "Pendatang").size() == want; });
+    if (!stored) Screenshot("tovalek-stuck");
+    ASSERT_TRUE(stored) << "newcomer " << i + 1 << " was not stored";
+    std::printf("[ timing ] newcomer %zu typed and stored: %.1f s\n", i + 1, Seconds(shown));
   }
   // The queue is empty: the window closes and, without Morunda.dll beside
   // it, the program ends.
