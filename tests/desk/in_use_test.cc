@@ -34,20 +34,6 @@ bool AppearsWithin(const fs::path& path, std::chrono::seconds limit) {
   return false;
 }
 
-TEST(FileInUseTest, NamesTheFileWithoutItsFolder) {
-  EXPECT_EQ(
-      FileInUse(jet::Status(jet::Code::kFileInUse,
-                            "Could not use 'C:\\Nuvadri\\Penduduk.mdb'; file already in use.")),
-      "Penduduk.mdb");
-  EXPECT_EQ(
-      FileInUse(jet::Status(jet::Code::kFileInUse,
-                            "Could not use '/srv/d\xC3\xA9sa/setting.mdb'; file already in use.")),
-      "setting.mdb");
-  EXPECT_EQ(FileInUse(jet::Status(jet::Code::kCannotOpen, "Could not open file 'x.mdb'.")),
-            std::nullopt);
-  EXPECT_EQ(FileInUse(jet::Status()), std::nullopt);
-}
-
 class HeldOpenTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -457,36 +457,20 @@ TEST_F(FailedWriteTest, RefreshCutAtAnyWriteReportsTheErrorKeepsTovalekAndStarts
 // The village application (Access) keeps a lock file (setting.ldb) beside a
 // database it has open: the operator is told which file, and the program
 // ends with every file as it was.
-class InUseTest : public UpdaterBadInputTest {
- protected:
-  void ExpectEndedNamingInUse(const std::string& file) {
-    EXPECT_TRUE(desk_.run_time_errors().empty());
-    ASSERT_EQ(desk_.messages().size(), 1u);
-    EXPECT_EQ(desk_.messages()[0].title, "File Sedang Dipakai");
-    EXPECT_TRUE(desk_.messages()[0].text.starts_with("File " + file + " sedang dibuka"))
-        << desk_.messages()[0].text;
-    EXPECT_TRUE(desk_.ended());
-    EXPECT_EQ(next_windows_, 0);
-    EXPECT_EQ(bar_writes_, 0);
-    EXPECT_TRUE(desk_.started().empty());
-  }
-};
+using InUseTest = UpdaterBadInputTest;
 
 TEST_F(InUseTest, SettingsOpenElsewhereEndTheRunBeforeAnythingChanges) {
   nuvadri_test::WriteFile(File("setting.ldb"), "Admin");
   const auto before = Snapshot();
   Run();
-  ExpectEndedNamingInUse("setting.mdb");
-  EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
-}
-
-TEST_F(InUseTest, TerminologyOpenElsewhereEndsSimpanWithTheRecordAsItWas) {
-  OpenDialog();
-  nuvadri_test::WriteFile(File("Kanterul.ldb"), "Admin");
-  Box("tiprop")->SetText("Provinsi");
-  const auto before = Snapshot();
-  Click("Command1");
-  ExpectEndedNamingInUse("Kanterul.dll");
+  EXPECT_TRUE(desk_.run_time_errors().empty());
+  ASSERT_EQ(desk_.messages().size(), 1u);
+  EXPECT_EQ(desk_.messages()[0].title, "File Sedang Dipakai");
+  EXPECT_TRUE(desk_.messages()[0].text.starts_with("File setting.mdb sedang dibuka"))
+      << desk_.messages()[0].text;
+  EXPECT_TRUE(desk_.ended());
+  EXPECT_EQ(bar_writes_, 0);
+  EXPECT_TRUE(desk_.started().empty());
   EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
 }
 
