@@ -146,6 +146,9 @@ class Win32Control : public ControlPeer {
 
   std::string Text() const override {
     if (spec_.kind == ControlKind::kProgressBar) return "";
+    // While CBN_SELCHANGE runs the box still shows the item chosen before:
+    // a chosen item's text is its own.
+    if (Combo() && ListIndex() >= 0) return ListItem(ListIndex());
     return Utf8(TextOf(hwnd_));
   }
   void SetText(std::string_view text) override;
@@ -228,7 +231,8 @@ class Win32Window : public WindowPeer {
  private:
   void Build();
   HWND Make(const ControlSpec& c, std::size_t index);
-  HFONT Font(const std::wstring& face, double points, bool bold);
+  // narrow: squeezed to about a condensed cut's width.
+  HFONT Font(const std::wstring& face, double points, bool bold, bool narrow = false);
   HBRUSH Brush(const Rgb& colour);
   void DrawButton(const DRAWITEMSTRUCT& item);
   void DrawLabel(const DRAWITEMSTRUCT& item);
@@ -241,7 +245,7 @@ class Win32Window : public WindowPeer {
   HWND hwnd_ = nullptr;
   HWND tooltips_ = nullptr;
   std::vector<std::unique_ptr<Win32Control>> controls_;
-  std::map<std::tuple<std::wstring, int, bool>, HFONT> fonts_;
+  std::map<std::tuple<std::wstring, int, bool, bool>, HFONT> fonts_;
   std::map<COLORREF, HBRUSH> brushes_;
   std::vector<HICON> pictures_;  // per control; null without one
   std::vector<HICON> icons_;     // the window's own, big and small
@@ -393,12 +397,14 @@ Win32Window::~Win32Window() {
   for (HICON icon : icons_) DestroyIcon(icon);
 }
 
-HFONT Win32Window::Font(const std::wstring& face, double points, bool bold) {
+HFONT Win32Window::Font(const std::wstring& face, double points, bool bold, bool narrow) {
   const int height = -static_cast<int>(std::lround(points * toolkit_.dpi() / 72.0));
-  const auto key = std::make_tuple(face, height, bold);
+  const auto key = std::make_tuple(face, height, bold, narrow);
   if (auto at = fonts_.find(key); at != fonts_.end()) return at->second;
   LOGFONTW font{};
   font.lfHeight = height;
+  // A condensed face's average character is about a third of its height.
+  if (narrow) font.lfWidth = static_cast<LONG>(std::lround(-height * 0.36));
   font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = DEFAULT_QUALITY;
@@ -525,7 +531,10 @@ HWND Win32Window::Make(const ControlSpec& c, std::size_t index) {
   }
   const std::wstring face = faces.empty() ? L"MS Sans Serif" : InstalledFace(faces);
   const double points = c.points > 0 ? c.points : spec_.points;
-  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(face, points, c.bold)), FALSE);
+  // Where no narrow face is there, the nearest face is squeezed instead.
+  const bool squeeze = c.narrow && !FaceInstalled(face);
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(face, points, c.bold, squeeze)),
+               FALSE);
 
   pictures_.push_back(c.picture.empty() ? nullptr : PictureIcon(c.picture, 0));
 
