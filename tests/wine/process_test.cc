@@ -242,7 +242,12 @@ TEST_F(WineProcessTest, NothingPendingStartsTheUpdaterWhichRefreshesDeletesAndHa
   Keys(done, "Return");
   ASSERT_TRUE(Within(60s, [&] { return fs::exists(File("pelindra-started.txt")); }))
       << "Pelindra.exe was not started";
-  if (!WaitForWindow("Pelindra", 30s).empty()) Screenshot("pelindra");
+  // The stand-in stays until it is closed: closed here, so that it does
+  // not stand in the next case's way.
+  if (const std::string pelindra = WaitForWindow("Pelindra", 30s); !pelindra.empty()) {
+    Screenshot("pelindra");
+    Keys(pelindra, "alt+F4");
+  }
 
   // Tovalek.exe is gone, the source only read, and the six tables hold the
   // source's rows as both readers read them.
