@@ -26,5 +26,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Wine runs what the build and ctest start.
 find_program(NUVADRI_WINE NAMES wine wine64)
 if(NUVADRI_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NUVADRI_WINE})
+  # (through a script that hands Wine a file for the program's output)
+  set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${NUVADRI_WINE})
 endif()

@@ -8,6 +8,6 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
-  mdbtools xvfb xauth fonts-dejavu-core \
+  mdbtools xvfb xauth xdotool fonts-dejavu-core \
   clang-14 libclang-rt-14-dev \
   g++-mingw-w64-x86-64-posix wine wine64 >/dev/null

@@ -37,3 +37,6 @@ cmake --install build-win --prefix build-win/update --strip >/dev/null
 echo "Windows build: $((built - start)) s; tests under Wine: $((tested - built)) s"
 echo "The update folder (build-win/update), stripped:"
 (cd build-win/update && find . -type f -printf '  %-22p %10s bytes\n' | sort)
+
+# The programs as processes on the village fixture, driven by keys.
+bash tools/wine-process-test.sh

@@ -1,5 +1,7 @@
 #include "desk/error_rules.h"
 
+#include "desk/in_use.h"
+
 namespace desk {
 
 bool Strict::Ok(const jet::Status& status) {
@@ -8,7 +10,13 @@ bool Strict::Ok(const jet::Status& status) {
   if (failed_) return false;
   if (status.ok()) return true;
   failed_ = true;
-  desk_.RunTimeError(status.number(), status.description());
+  // A database another program has open is no fault of ours: the operator
+  // learns which file it is, in words.
+  if (const auto file = FileInUse(status)) {
+    desk_.MessageBox(FileInUseMessage(*file));
+  } else {
+    desk_.RunTimeError(status.number(), status.description());
+  }
   desk_.EndProgram();
   return false;
 }

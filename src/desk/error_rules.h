@@ -1,8 +1,9 @@
 // The two error rules the windows' handlers run under.
 //
 // Lenient: a failing step is skipped silently and the handler carries on.
-// Strict: the first failure shows the run-time error report and ends the
-// program. Each handler picks one; a step asks the rule whether it may go on:
+// Strict: the first failure shows the run-time error report (for a database
+// another program has open, a message naming it) and ends the program. Each
+// handler picks one; a step asks the rule whether it may go on:
 //
 //   desk::Lenient rule;
 //   auto db = jet::Database::Open(path);

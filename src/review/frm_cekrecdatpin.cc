@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "desk/in_use.h"
 #include "review/layout.h"
 #include "review/messages.h"
 #include "review/rules.h"
@@ -148,6 +149,11 @@ void frm_Cekrecdatpin::ConnectEvents() {
 void frm_Cekrecdatpin::Unload() { window_.Unload(); }
 
 void frm_Cekrecdatpin::Tell(std::string_view text, const jet::Status& why) {
+  // A database another program has open: which one, and that nothing changed.
+  if (const auto file = desk::FileInUse(why)) {
+    desk_.MessageBox(desk::FileInUseMessage(*file));
+    return;
+  }
   std::string shown(text);
   if (!why.ok()) shown += "\n\n" + why.ToString();
   desk_.MessageBox({shown, "", desk::Icon::kExclamation, desk::Buttons::kOk});

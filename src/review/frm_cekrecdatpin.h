@@ -143,6 +143,8 @@ class frm_Cekrecdatpin {
   // Tells why the mover table could not be opened; a missing file is named
   // with the places it and its backup were looked for.
   void TellMoverUnopened(const std::string& path, const jet::Status& why);
+  // Shows text with why it failed; a database another program has open is
+  // named in a message of its own instead.
   void Tell(std::string_view text, const jet::Status& why);
   void Unload();
 

@@ -511,5 +511,53 @@ TEST_F(TextTest, RegisterNumberTheMoverIndexMayRefuseIsStoredOrToldWithNothingLo
   }
 }
 
+// ------------------------------------- databases another program has open
+
+// The village application (Access) keeps Penduduk.ldb beside Penduduk.mdb
+// while it has the file open.
+class InUseTest : public BadInputTest {
+ protected:
+  void HoldOpen(const char* lock_file) { nuvadri_test::WriteFile(File(lock_file), "Admin"); }
+  // The one message naming file as open elsewhere, without the engine's
+  // error report.
+  void ExpectToldInUse(const std::string& file) {
+    ASSERT_EQ(desk_.messages().size(), 1u) << Shown();
+    const desk::Message& m = desk_.messages()[0];
+    EXPECT_EQ(m.title, "File Sedang Dipakai");
+    EXPECT_EQ(m.icon, desk::Icon::kExclamation);
+    EXPECT_TRUE(m.text.starts_with("File " + file + " sedang dibuka oleh program lain")) << m.text;
+    EXPECT_NE(m.text.find("Tidak ada data yang diubah"), std::string::npos) << m.text;
+    EXPECT_EQ(m.text.find("3045"), std::string::npos) << m.text;
+  }
+};
+
+TEST_F(InUseTest, PopulationOpenElsewhereIsNamedAtStartAndNothingIsWrittenOrHandedOver) {
+  HoldOpen("Penduduk.ldb");
+  PutUpdater();
+  const Bytes before = Written();
+  auto& f = Open();
+  ExpectToldInUse("Penduduk.mdb");
+  EXPECT_TRUE(Visible());
+  EXPECT_EQ(f.no->Caption(), "0");
+  Operator().CloseBox();
+  EXPECT_TRUE(desk_.ended());
+  EXPECT_TRUE(desk_.started().empty()) << "the updater must not start on an unread queue";
+  EXPECT_EQ(Written(), before);
+}
+
+TEST_F(InUseTest, MoverOpenElsewhereRefusesTheCommitUntilItIsClosed) {
+  auto& f = Open();
+  ASSERT_EQ(f.no->Caption(), "40");
+  HoldOpen("Pendpid.ldb");
+  ExpectCommitRefused(f, "Pendpid.mdb");
+  ExpectToldInUse("Pendpid.mdb");
+  // Once the other program has closed it, the same commit goes through.
+  fs::remove(File("Pendpid.ldb"));
+  Press(f.Command3);
+  EXPECT_EQ(f.no->Caption(), "39");
+  EXPECT_EQ(CodesOf("100044"), std::vector<Cell>{std::string("4")});
+  EXPECT_EQ(Movers().size(), 1u);
+}
+
 }  // namespace
 }  // namespace review_test

@@ -452,5 +452,27 @@ TEST_F(FailedWriteTest, RefreshCutAtAnyWriteReportsTheErrorKeepsTovalekAndStarts
   }
 }
 
+// ------------------------------------- databases another program has open
+
+// The village application (Access) keeps a lock file (setting.ldb) beside a
+// database it has open: the operator is told which file, and the program
+// ends with every file as it was.
+using InUseTest = UpdaterBadInputTest;
+
+TEST_F(InUseTest, SettingsOpenElsewhereEndTheRunBeforeAnythingChanges) {
+  nuvadri_test::WriteFile(File("setting.ldb"), "Admin");
+  const auto before = Snapshot();
+  Run();
+  EXPECT_TRUE(desk_.run_time_errors().empty());
+  ASSERT_EQ(desk_.messages().size(), 1u);
+  EXPECT_EQ(desk_.messages()[0].title, "File Sedang Dipakai");
+  EXPECT_TRUE(desk_.messages()[0].text.starts_with("File setting.mdb sedang dibuka"))
+      << desk_.messages()[0].text;
+  EXPECT_TRUE(desk_.ended());
+  EXPECT_EQ(bar_writes_, 0);
+  EXPECT_TRUE(desk_.started().empty());
+  EXPECT_EQ(Changed(before, Snapshot()), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace updater
