@@ -31,7 +31,7 @@ constexpr const char* kFdVar = "NUVADRI_COMMIT_CHILD_FD";
 constexpr int kCommits = 30;
 
 // The child: opens the window on the folder it is given, says it is ready,
-// then commits kCommits records one after the other.
+// then commits kCommits records one after the other, saying "C" after each.
 TEST(KilledCommitChild, CommitsRecords) {
   const char* folder = std::getenv(kFolderVar);
   if (folder == nullptr) GTEST_SKIP() << "runs only as the child of KilledCommitTest";
@@ -52,6 +52,7 @@ TEST(KilledCommitChild, CommitsRecords) {
   ASSERT_EQ(::write(fd, "R", 1), 1);
   for (int i = 0; i < kCommits; ++i) {
     toolkit.Find("frm_Cekrecdatpin")->Click("Command3");
+    ASSERT_EQ(::write(fd, "C", 1), 1);
   }
 }
 
@@ -166,7 +167,14 @@ TEST_F(KilledCommitTest, CommitsKilledMidWriteLeaveEveryMoverRecorded) {
     child = StartChild(folder_.path(), drive_c_.path(), &fd);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(AwaitReady(fd));
-    std::this_thread::sleep_for(commit_time * (i + 0.5) / moments);
+    // The kill lands within commit number done, at a spread of points in
+    // it: counted by the child's notices, not by the clock alone, so that a
+    // loaded machine still spreads the kills over the run.
+    const int done = i * kCommits / moments;
+    char notice = 0;
+    for (int c = 0; c < done && ::read(fd, &notice, 1) == 1; ++c) {
+    }
+    std::this_thread::sleep_for(commit_time / kCommits * ((i % 4) + 0.5) / 4);
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
     ::close(fd);
