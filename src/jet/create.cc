@@ -142,7 +142,10 @@ void Rc4(const uint8_t* key, size_t key_size, uint8_t* data, size_t size) {
   }
 }
 
+double fixed_creation_date = 0;
+
 double NowAsDate() {
+  if (fixed_creation_date != 0) return fixed_creation_date;
   using namespace std::chrono;
   const double unix_days =
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() / 86400000.0;
@@ -1068,6 +1071,8 @@ Result<FileImage> LoadImage(const std::string& path) {
 }
 
 }  // namespace
+
+void Internals::FixCreationDate(double when) { fixed_creation_date = when; }
 
 Status CreateDatabase(const std::string& path) {
   FileImage image;
