@@ -50,6 +50,7 @@
 #include <random>
 #include <set>
 
+#include "jet/column_rules.h"
 #include "jet/data_page.h"
 #include "jet/format.h"
 #include "jet/index_key.h"
@@ -204,8 +205,6 @@ struct TableBlueprint {
   uint8_t extra_column_flags = 0;
   bool columns_by_name = false;        // Access writes system tables' columns sorted by name
   std::vector<IndexSpec> index_specs;  // one per real index, in def.real_indexes order
-  std::vector<bool> column_required;
-  std::vector<bool> column_allow_zero_length;
 };
 
 uint16_t FixedSize(ColumnType t) {
@@ -324,8 +323,6 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
     c.sort_order = c.type == 0x10 ? 0 : 0x0409;
     c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
     def.columns.push_back(c);
-    bp.column_required.push_back(s.required);
-    bp.column_allow_zero_length.push_back(s.allow_zero_length);
   }
   def.max_columns = static_cast<uint16_t>(def.columns.size());
   def.var_columns = var_index;
@@ -459,34 +456,11 @@ Result<uint32_t> WriteIndexTree(FileImage* image, uint32_t tdef_page, const Keye
 
 // Checks a row against the columns' rules and fills AutoNumber values.
 Status CheckRow(const TableBlueprint& bp, std::vector<Value>* values, uint32_t* autonumber) {
-  const TableDef& def = bp.def;
-  if (values->size() != def.columns.size()) {
+  if (values->size() != bp.def.columns.size()) {
     return Status(Code::kItemNotFound, "Item not found in this collection.");
   }
-  for (size_t i = 0; i < def.columns.size(); ++i) {
-    const ColumnDef& c = def.columns[i];
-    Value& v = (*values)[i];
-    if (c.info.auto_number && c.type == 0x04) {
-      if (v.is_null()) {
-        v = Value::Integer(static_cast<int64_t>(++*autonumber));
-      } else if (v.kind() == Value::Kind::kInteger && v.as_integer() > 0 &&
-                 v.as_integer() > static_cast<int64_t>(*autonumber)) {
-        *autonumber = static_cast<uint32_t>(std::min<int64_t>(v.as_integer(), INT32_MAX));
-      }
-    }
-    if (c.info.auto_number && c.type == 0x0F && v.is_null()) v = Value::Text(NewGuidText());
-    if (v.is_null() && bp.column_required[i] && c.type != 0x01) {
-      return Status(Code::kNullNotAllowed, "The field '" + c.info.name +
-                                               "' cannot contain a Null value because the "
-                                               "Required property for this field is set to True.");
-    }
-    if (v.kind() == Value::Kind::kText && v.as_text().empty() &&
-        (c.type == 0x0A || c.type == 0x0C) && !bp.column_allow_zero_length[i]) {
-      return Status(Code::kZeroLengthNotAllowed,
-                    "Field '" + c.info.name + "' cannot be a zero-length string.");
-    }
-  }
-  return Status::Ok();
+  FillAutoNumbers(bp.def.columns, values, autonumber);
+  return CheckColumnRules(bp.def.columns, *values);
 }
 
 // Writes a whole table: its definition at tdef_page (continuation pages
@@ -514,7 +488,7 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
         all = all && r[ic.position].is_null();
       }
       if (any && bp.index_specs[x].primary) {
-        return Status(Code::kNullNotAllowed, "Index or primary key cannot contain a Null value.");
+        return NullInPrimaryKey();
       }
       Result<std::vector<uint8_t>> k = RowIndexKey(def, def.real_indexes[x], r, true);
       if (!k.ok()) return k.status();
@@ -577,10 +551,7 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
     if (spec.unique || spec.primary) {
       for (size_t i = 1; i < sorted.size(); ++i) {
         if (sorted[i].first == sorted[i - 1].first && !null_keys.contains(sorted[i].first)) {
-          return undo(Status(Code::kDuplicateKey,
-                             "The changes you requested to the table were not successful because "
-                             "they would create duplicate values in the index '" +
-                                 spec.name + "'."));
+          return undo(DuplicateKey(spec.name));
         }
       }
     }
