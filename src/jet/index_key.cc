@@ -826,17 +826,43 @@ Jet4Weights SplitJet4(const Jet4Char& c) {
   return w;
 }
 
+// The weights of the characters below U+0100, split once (null: none).
+struct Jet4Latin1 {
+  std::array<Jet4Weights, 256> weights;
+  std::array<bool, 256> known;
+};
+const Jet4Latin1& Jet4Latin1Weights() {
+  static const Jet4Latin1 table = [] {
+    Jet4Latin1 t{};
+    for (uint32_t cp = 0; cp < 256; ++cp) {
+      const Jet4Char* c = FindJet4(cp);
+      t.known[cp] = c != nullptr;
+      if (c != nullptr) t.weights[cp] = SplitJet4(*c);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// REQUIRES: *key is the caller's to cut back when this fails (the weights
+// go straight onto it).
 Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* key) {
-  std::vector<uint8_t> weights, accents, marks;
+  const Jet4Latin1& latin1 = Jet4Latin1Weights();
+  std::vector<uint8_t> accents, marks;
   size_t position = 0;            // inline-weighted characters so far
   bool uncertain_accent = false;  // a character of unknown accent count came before
   bool uncertain_mark = false;    // a character of unknown mark count came before
   size_t mark_count = 0;
   for (uint32_t cp : text) {
-    const Jet4Char* c = FindJet4(cp);
-    if (c == nullptr)
-      return NotEncodable("character " + CodeName(cp) + " has no known sort weight");
-    const Jet4Weights w = SplitJet4(*c);
+    Jet4Weights w;
+    if (cp < 256 && latin1.known[cp]) {
+      w = latin1.weights[cp];
+    } else {
+      const Jet4Char* c = FindJet4(cp);
+      if (c == nullptr)
+        return NotEncodable("character " + CodeName(cp) + " has no known sort weight");
+      w = SplitJet4(*c);
+    }
     if (w.mark) {
       if (uncertain_mark || mark_count > 0 || !accents.empty()) {
         return NotEncodable("character " + CodeName(cp) + " in this combination is not supported");
@@ -856,7 +882,7 @@ Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
       accents.resize(position, kNoAccent);
       accents.insert(accents.end(), w.accents, w.accents + w.accent_size);
     }
-    weights.insert(weights.end(), w.inline_weights, w.inline_weights + w.inline_size);
+    key->insert(key->end(), w.inline_weights, w.inline_weights + w.inline_size);
     if (w.inline_size == 0) continue;
     ++position;
     // Accent positions are seen to count single-weight letters, mark positions
@@ -870,7 +896,6 @@ Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
   }
   while (!accents.empty() && accents.back() == kNoAccent) accents.pop_back();
 
-  key->insert(key->end(), weights.begin(), weights.end());
   key->push_back(kTextEnd);
   key->insert(key->end(), accents.begin(), accents.end());
   if (!marks.empty()) {

@@ -496,19 +496,29 @@ void Pager::BeginUndo() {
 }
 
 void Pager::EndUndo() {
+  // The copies' buffers serve the next change's copies.
+  for (auto& [page_no, k] : kept_) {
+    if (k.bytes.capacity() != 0 && spare_.size() < kMaxSpare) spare_.push_back(std::move(k.bytes));
+  }
   kept_.clear();
   undoing_ = false;
 }
 
 void Pager::Remember(uint32_t page_no) {
-  if (!undoing_ || kept_.count(page_no)) return;
-  Kept& k = kept_[page_no];
+  if (!undoing_) return;
+  auto [at, added] = kept_.try_emplace(page_no);
+  if (!added) return;
+  Kept& k = at->second;
   auto it = map_.find(page_no);
   if (it == map_.end() || !it->second->dirty) return;
   k.dirty = true;
   k.unencoded = it->second->unencoded;
   k.role = it->second->role;
-  k.bytes = it->second->bytes;
+  if (!spare_.empty()) {
+    k.bytes = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  k.bytes.assign(it->second->bytes.begin(), it->second->bytes.end());
 }
 
 void Pager::RollBack() {

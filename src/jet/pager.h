@@ -253,6 +253,9 @@ class Pager : public PageSource {
   };
   bool undoing_ = false;
   std::unordered_map<uint32_t, Kept> kept_;
+  // Buffers of copies no longer needed, for the next ones.
+  static constexpr size_t kMaxSpare = 64;
+  std::vector<std::vector<uint8_t>> spare_;
   uint32_t kept_staged_end_ = 0;
 };
 

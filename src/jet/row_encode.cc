@@ -605,20 +605,23 @@ int AppendRowToDataPage(uint8_t* pg, uint32_t page_size, const std::vector<uint8
 Result<std::vector<uint8_t>> RowIndexKey(const TableDef& def, const RealIndexDef& ri,
                                          const std::vector<Value>& values, bool jet4,
                                          bool* all_null) {
-  std::vector<KeyColumn> cols;
-  std::vector<Value> vals;
   bool nulls = true;
   for (const IndexColumnDef& ic : ri.columns) {
     if (ic.position < 0 || static_cast<size_t>(ic.position) >= def.columns.size() ||
         static_cast<size_t>(ic.position) >= values.size()) {
       return Status(Code::kCorrupt, "The database is damaged: an index names no column.");
     }
-    cols.push_back({def.columns[ic.position].type, ic.ascending});
-    vals.push_back(values[ic.position]);
     nulls = nulls && values[ic.position].is_null();
   }
   if (all_null != nullptr) *all_null = nulls;
-  return EncodeIndexKey(cols, vals, jet4);
+  // As EncodeIndexKey, without copying the values.
+  std::vector<uint8_t> key;
+  for (const IndexColumnDef& ic : ri.columns) {
+    const KeyColumn col{def.columns[ic.position].type, ic.ascending};
+    Status st = AppendKeyPart(col, values[ic.position], jet4, &key);
+    if (!st.ok()) return st;
+  }
+  return key;
 }
 
 // ---- Index trees ----

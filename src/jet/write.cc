@@ -39,6 +39,7 @@
 #include <random>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "jet/column_rules.h"
 #include "jet/data_page.h"
@@ -176,36 +177,85 @@ class PageWriter {
   }
 
   // Taking a change back (with Pager::BeginUndo): from BeginUndo on, each
-  // decoded index page is kept as it was before its first change (KeepNode),
-  // and pages newly counted fresh are noted; RollBack puts them back.
+  // decoded index page is kept as it was before its first change (KeepNode)
+  // or, for the one-entry steps below, the step is noted with what it
+  // replaced; pages newly counted fresh are noted too. RollBack undoes the
+  // notes newest first.
   void BeginUndo() {
     undoing_ = true;
-    nodes_.clear();
+    undo_.clear();
+    kept_whole_.clear();
     fresh_.clear();
   }
   void EndUndo() {
     undoing_ = false;
-    nodes_.clear();
+    undo_.clear();
+    kept_whole_.clear();
     fresh_.clear();
   }
   void RollBack() {
     if (!undoing_) return;
-    for (auto& [page, node] : nodes_) {
-      if (node) {
-        db_->index_nodes[page] = std::move(*node);
-        // A page the change had encoded is made from the node again.
-        pager_->MarkUnencoded(page);
-      } else {
-        db_->index_nodes.erase(page);
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+      NodeUndo& u = *it;
+      if (u.kind == NodeUndo::kWhole) {
+        if (u.node) {
+          db_->index_nodes[u.page] = std::move(*u.node);
+        } else {
+          db_->index_nodes.erase(u.page);
+        }
+        continue;
       }
+      auto n = db_->index_nodes.find(u.page);
+      if (n == db_->index_nodes.end()) continue;
+      std::vector<IndexEntry>& entries = n->second.entries;
+      const auto at = entries.begin() + static_cast<std::ptrdiff_t>(u.at);
+      if (u.kind == NodeUndo::kInserted) {
+        entries.erase(at);
+      } else if (u.kind == NodeUndo::kErased) {
+        entries.insert(at, std::move(u.entry));
+      } else {
+        at->key = std::move(u.entry.key);
+        at->row = u.entry.row;
+      }
+      n->second.prefix = u.prefix;
+    }
+    // A page the change had encoded is made from the node again.
+    for (const NodeUndo& u : undo_) {
+      if (db_->index_nodes.count(u.page)) pager_->MarkUnencoded(u.page);
     }
     for (uint32_t page : fresh_) db_->fresh_pages.erase(page);
     EndUndo();
   }
   void KeepNode(uint32_t page) {
-    if (!undoing_ || nodes_.count(page)) return;
+    if (!undoing_ || !kept_whole_.insert(page).second) return;
     auto it = db_->index_nodes.find(page);
-    nodes_[page] = it == db_->index_nodes.end() ? std::nullopt : std::optional(it->second);
+    NodeUndo u;
+    u.page = page;
+    if (it != db_->index_nodes.end()) u.node = it->second;
+    undo_.push_back(std::move(u));
+  }
+
+  // One-entry changes of the decoded index page node on page, noted for
+  // RollBack without keeping the whole page. Each keeps node's prefix too,
+  // which the change may set again afterwards.
+  void InsertEntry(uint32_t page, IndexPage* node, size_t at, IndexEntry e) {
+    Note(NodeUndo::kInserted, page, *node, at);
+    node->entries.insert(node->entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(e));
+  }
+  void EraseEntry(uint32_t page, IndexPage* node, size_t at) {
+    const auto it = node->entries.begin() + static_cast<std::ptrdiff_t>(at);
+    if (NodeUndo* u = Note(NodeUndo::kErased, page, *node, at)) u->entry = std::move(*it);
+    node->entries.erase(it);
+  }
+  // Gives the entry at the key and row of from.
+  void SetEntry(uint32_t page, IndexPage* node, size_t at, const IndexEntry& from) {
+    IndexEntry& e = node->entries[at];
+    if (NodeUndo* u = Note(NodeUndo::kSet, page, *node, at)) {
+      u->entry.key = std::move(e.key);
+      u->entry.row = e.row;
+    }
+    e.key = from.key;
+    e.row = from.row;
   }
 
   // Marks page as free in the map on page 1 (when the map reaches it).
@@ -372,8 +422,32 @@ class PageWriter {
   const format::Layout& lay_;
   bool jet4_;
   uint32_t appended_ = 0;
+  // One note of the undo record: a whole page as it was (absent when it was
+  // not decoded), or one step on its entries with the prefix before it.
+  struct NodeUndo {
+    enum Kind : uint8_t { kWhole, kInserted, kErased, kSet };
+    Kind kind = kWhole;
+    uint32_t page = 0;
+    size_t at = 0;
+    uint32_t prefix = 0;
+    IndexEntry entry;               // kErased: the entry; kSet: its key and row before
+    std::optional<IndexPage> node;  // kWhole
+  };
+  // The note of a step, or null when no undo record is kept or the whole
+  // page is (which a step after it needs no note to restore).
+  NodeUndo* Note(NodeUndo::Kind kind, uint32_t page, const IndexPage& node, size_t at) {
+    if (!undoing_ || kept_whole_.count(page)) return nullptr;
+    NodeUndo& u = undo_.emplace_back();
+    u.kind = kind;
+    u.page = page;
+    u.at = at;
+    u.prefix = node.prefix;
+    return &u;
+  }
+
   bool undoing_ = false;
-  std::unordered_map<uint32_t, std::optional<IndexPage>> nodes_;  // as before the change
+  std::vector<NodeUndo> undo_;               // oldest first
+  std::unordered_set<uint32_t> kept_whole_;  // pages with a kWhole note
   std::vector<uint32_t> fresh_;
 };
 
@@ -830,12 +904,11 @@ class IndexEditor {
     Status s = Descend(key, row, &path);
     if (!s.ok()) return s;
     IndexPage& leaf = *path.back().node;
-    w_->KeepNode(path.back().page);
     const size_t i = LowerBound(leaf, key, row);
     IndexEntry e;
     e.key = key;
     e.row = row;
-    leaf.entries.insert(leaf.entries.begin() + static_cast<std::ptrdiff_t>(i), std::move(e));
+    w_->InsertEntry(path.back().page, &leaf, i, std::move(e));
     const bool new_last = i + 1 == leaf.entries.size();
     return Store(&path, path.size() - 1, new_last);
   }
@@ -847,8 +920,7 @@ class IndexEditor {
     IndexPage& leaf = *path.back().node;
     const size_t i = LowerBound(leaf, key, row);
     if (i < leaf.entries.size() && CompareEntry(leaf.entries[i], key, row) == 0) {
-      w_->KeepNode(path.back().page);
-      leaf.entries.erase(leaf.entries.begin() + static_cast<std::ptrdiff_t>(i));
+      w_->EraseEntry(path.back().page, &leaf, i);
       // The parents' entries keep the old last key: still a bound above
       // every key of the child, which is all a search needs.
       return Store(&path, path.size() - 1, false);
@@ -880,8 +952,7 @@ class IndexEditor {
         if (leaf.entries[i].row == row) {
           // Fewer entries share at least the prefix they shared: the page
           // still fits. Parents keep the old bound, as in Remove.
-          w_->KeepNode(page);
-          leaf.entries.erase(leaf.entries.begin() + static_cast<std::ptrdiff_t>(i));
+          w_->EraseEntry(page, &leaf, i);
           Fits(&leaf);
           w_->Touch(page);
           return Status::Ok();
@@ -921,10 +992,7 @@ class IndexEditor {
       if (!last_changed || level == 0 || node.entries.empty()) return Status::Ok();
       PathStep& up = (*path)[level - 1];
       if (up.child < up.node->entries.size()) {
-        w_->KeepNode(up.page);
-        IndexEntry& pe = up.node->entries[up.child];
-        pe.key = node.entries.back().key;
-        pe.row = node.entries.back().row;
+        w_->SetEntry(up.page, up.node, up.child, node.entries.back());
         return Store(path, level - 1, false);
       }
       return Status::Ok();  // reached through the tail: the parent has no entry for it
@@ -934,6 +1002,7 @@ class IndexEditor {
     // for it stays.
     std::vector<size_t> cuts;
     if (!SplitPoints(node, &cuts)) return KeyTooLong();
+    w_->KeepNode(step.page);
     const size_t moved = cuts.size() - 2;  // pieces on new pages
     std::vector<uint32_t> pages;
     for (size_t k = 0; k < moved; ++k) {

@@ -526,5 +526,55 @@ TEST_F(WriteTest, ReaderWhileAnotherProcessWritesNeverCrashes) {
 
 #endif  // _WIN32
 
+// FNV-1a of a file's bytes.
+uint64_t DigestOf(const std::string& path) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : jet_test::ReadBytes(path)) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+// Emptying two village lists and filling them again row by row (a repeated
+// key refused on the way, some rows edited after) writes the same bytes as
+// it always has: a change in how the writer works must not change them.
+TEST(WriteBytesTest, RefreshOfVillageListsWritesKnownBytes) {
+  const fs::path village = fs::path(jet_test::FixtureDir()) / "village";
+  if (!fs::exists(village / "Sarokim.dll")) GTEST_SKIP() << "village fixtures not found";
+  TempDir dir;
+  const std::string path = dir.File("setting.mdb");
+  fs::copy_file(village / "setting.mdb", path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  {
+    Database source =
+        std::move(Database::Open((village / "Sarokim.dll").string(), OpenMode::kReadOnly).value());
+    Database target = std::move(Database::Open(path).value());
+    for (const char* table : {"Kabupaten", "Kecamatan"}) {
+      RecordSet from = std::move(source.OpenTable(table).value());
+      RecordSet to = std::move(target.OpenTable(table).value());
+      for (; !to.at_end(); to.MoveNext()) ASSERT_TRUE(to.Delete().ok());
+      for (int pass = 0; pass < 2; ++pass) {  // the second pass repeats the first row
+        for (from.MoveFirst(); !from.at_end(); from.MoveNext()) {
+          ASSERT_TRUE(to.AddNew().ok());
+          for (int f = 0; f < to.field_count(); ++f) {
+            ASSERT_TRUE(to.SetField(f, from.Field(f).value()).ok());
+          }
+          if (Status s = to.Update(); !s.ok()) {
+            ASSERT_EQ(s.code(), Code::kDuplicateKey);
+            to.CancelUpdate();
+          }
+          if (pass == 1) break;
+        }
+      }
+      int edited = 0;
+      for (to.MoveFirst(); !to.at_end() && edited < 50; to.MoveNext(), ++edited) {
+        ASSERT_TRUE(to.Edit().ok());
+        const Value note = Value::Text(std::string(edited, 'x'));
+        ASSERT_TRUE(to.SetField(to.field_count() - 1, note).ok());
+        ASSERT_TRUE(to.Update().ok());
+      }
+    }
+  }
+  EXPECT_EQ(DigestOf(path), 0xdc23c3a5e6d07031ull);
+}
+
 }  // namespace
 }  // namespace jet
