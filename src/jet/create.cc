@@ -44,8 +44,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -56,6 +54,7 @@
 #include "jet/index_key.h"
 #include "jet/index_node.h"
 #include "jet/internals.h"
+#include "jet/pager.h"
 #include "jet/row_encode.h"
 #include "jet/table_def.h"
 #include "jet/usage_map.h"
@@ -770,29 +769,13 @@ std::vector<uint8_t> TableProperties(const TableSpec& spec) {
   return EncodePropertyBlob(blocks);
 }
 
+// Writes the image out as the file at path, whole or not at all.
 Status WriteFileAtomically(const std::string& path, const FileImage& image, bool must_be_new) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (must_be_new && fs::exists(path, ec)) {
-    return Status(Code::kCannotOpen, "The file '" + path + "' already exists.");
-  }
-  const std::string tmp = path + ".creating";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
-    for (const auto& p : image.pages) out.write(reinterpret_cast<const char*>(p.data()), p.size());
-    out.flush();
-    if (!out) {
-      fs::remove(tmp, ec);
-      return Status(Code::kIoError, "Disk or network error writing '" + path + "'.");
-    }
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
-  }
-  return Status::Ok();
+  std::vector<uint8_t> bytes;
+  bytes.reserve(image.pages.size() * kPageSize);
+  for (const auto& p : image.pages) bytes.insert(bytes.end(), p.begin(), p.end());
+  MemoryPageFile file(std::move(bytes), kPageSize);
+  return WriteNewFile(path, file, must_be_new);
 }
 
 // index_flags: each real index's flags as Access writes them.
@@ -1019,17 +1002,22 @@ Status AppendRows(FileImage& image, uint32_t tdef_page,
 }
 
 Result<FileImage> LoadImage(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
-  std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (all.size() < 3 * kPageSize || all.size() % kPageSize != 0 ||
-      std::memcmp(&all[format::kHeaderIdOffset], format::kJetId, format::kHeaderIdSize) != 0 ||
-      all[format::kHeaderVersionOffset] != format::kVersionJet4) {
-    return Status(Code::kNotADatabase, "Unrecognized database format '" + path + "'.");
+  Result<std::unique_ptr<FilePageFile>> file = FilePageFile::Open(path, kPageSize, true);
+  if (!file.ok()) {
+    if (file.status().code() != Code::kFileNotFound) return file.status();
+    return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
   }
   FileImage image;
-  for (size_t at = 0; at < all.size(); at += kPageSize) {
-    image.pages.emplace_back(all.begin() + at, all.begin() + at + kPageSize);
+  for (uint32_t p = 0; p < (*file)->page_count(); ++p) {
+    image.pages.emplace_back(kPageSize);
+    Status s = (*file)->ReadPage(p, image.pages.back().data());
+    if (!s.ok()) return s;
+  }
+  if (image.pages.size() < 3 ||
+      std::memcmp(&image.pages[0][format::kHeaderIdOffset], format::kJetId,
+                  format::kHeaderIdSize) != 0 ||
+      image.pages[0][format::kHeaderVersionOffset] != format::kVersionJet4) {
+    return Status(Code::kNotADatabase, "Unrecognized database format '" + path + "'.");
   }
   // Released pages, from the global map.
   Result<std::vector<uint32_t>> free = ReadUsageMap(image, kGlobalMapPage << 8, 0xFFFFFFu);
