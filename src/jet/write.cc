@@ -67,35 +67,6 @@ Status Corrupt(const std::string& what) {
 
 // ---- Pages ----
 
-// Slot flags as Access writes them: a deleted row has both flags; a row
-// that moved keeps a pointer to it in its home slot (kRowOverflow) and is
-// itself flagged kRowDeleted alone, so that scans pass it over.
-constexpr uint16_t kSlotFreed = format::kRowDeleted | format::kRowOverflow;
-
-// The slots of a data page: each slot's bytes and flags.
-struct Slot {
-  std::vector<uint8_t> bytes;
-  uint16_t flags = 0;
-};
-
-bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
-  const format::Layout& lay = LayoutOfPageSize(static_cast<uint32_t>(page.size()));
-  const uint16_t n = DataPageRowCount(page.data(), lay);
-  slots->clear();
-  for (uint16_t i = 0; i < n; ++i) {
-    uint32_t start = 0, end = 0;
-    uint16_t flags = 0;
-    if (!LocateRow(page.data(), lay, i, &start, &end, &flags)) return false;
-    Slot s;
-    s.flags = flags & (format::kRowDeleted | format::kRowOverflow);
-    if (s.flags != kSlotFreed) s.bytes.assign(page.begin() + start, page.begin() + end);
-    slots->push_back(std::move(s));
-  }
-  return true;
-}
-
-bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page);
-
 // What a changed page is to the change, which fixes when it is written in
 // the batch (see DatabaseState::Flush).
 enum Role : uint8_t {
@@ -579,30 +550,6 @@ class DryLongValueSink : public LongValueSink {
  private:
   uint32_t max_row_;
 };
-
-// Lays the slots out again from the page's end (deleted slots take no
-// bytes). False when they do not fit.
-bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
-  const uint32_t size = static_cast<uint32_t>(page->size());
-  const format::Layout& lay = LayoutOfPageSize(size);
-  const uint32_t table_end = lay.data_row_offsets + 2 * static_cast<uint32_t>(slots.size());
-  uint32_t total = 0;
-  for (const Slot& s : slots) total += static_cast<uint32_t>(s.bytes.size());
-  if (slots.size() > 255 || table_end + total > size) return false;
-  std::vector<uint8_t> out(size, 0);
-  std::memcpy(out.data(), page->data(), lay.data_row_offsets);
-  uint32_t at = size;
-  for (size_t i = 0; i < slots.size(); ++i) {
-    at -= static_cast<uint32_t>(slots[i].bytes.size());
-    if (!slots[i].bytes.empty())
-      std::memcpy(&out[at], slots[i].bytes.data(), slots[i].bytes.size());
-    format::Store16(&out[lay.data_row_offsets + 2 * i], static_cast<uint16_t>(at | slots[i].flags));
-  }
-  format::Store16(&out[lay.data_row_count], static_cast<uint16_t>(slots.size()));
-  format::Store16(&out[lay.data_free_space], static_cast<uint16_t>(at - table_end));
-  *page = std::move(out);
-  return true;
-}
 
 // Frees the slot at row pointer ptr (the place a moved row had): flagged
 // as deleted, its bytes given back when the page is laid out again. A slot
