@@ -1002,22 +1002,27 @@ Status AppendRows(FileImage& image, uint32_t tdef_page,
 }
 
 Result<FileImage> LoadImage(const std::string& path) {
+  // Its size in whole pages first, then the whole file, by the file layer
+  // (which takes UTF-8 paths on every system).
   Result<std::unique_ptr<FilePageFile>> file = FilePageFile::Open(path, kPageSize, true);
   if (!file.ok()) {
     if (file.status().code() != Code::kFileNotFound) return file.status();
     return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
   }
-  FileImage image;
-  for (uint32_t p = 0; p < (*file)->page_count(); ++p) {
-    image.pages.emplace_back(kPageSize);
-    Status s = (*file)->ReadPage(p, image.pages.back().data());
-    if (!s.ok()) return s;
-  }
-  if (image.pages.size() < 3 ||
-      std::memcmp(&image.pages[0][format::kHeaderIdOffset], format::kJetId,
-                  format::kHeaderIdSize) != 0 ||
-      image.pages[0][format::kHeaderVersionOffset] != format::kVersionJet4) {
+  std::vector<uint8_t> all((static_cast<size_t>((*file)->page_count()) + 1) * kPageSize);
+  file->reset();
+  size_t got = 0;
+  Status read = ReadFileStart(path, all.data(), all.size(), &got);
+  if (!read.ok()) return read;
+  all.resize(got);
+  if (all.size() < 3 * kPageSize || all.size() % kPageSize != 0 ||
+      std::memcmp(&all[format::kHeaderIdOffset], format::kJetId, format::kHeaderIdSize) != 0 ||
+      all[format::kHeaderVersionOffset] != format::kVersionJet4) {
     return Status(Code::kNotADatabase, "Unrecognized database format '" + path + "'.");
+  }
+  FileImage image;
+  for (size_t at = 0; at < all.size(); at += kPageSize) {
+    image.pages.emplace_back(all.begin() + at, all.begin() + at + kPageSize);
   }
   // Released pages, from the global map.
   Result<std::vector<uint32_t>> free = ReadUsageMap(image, kGlobalMapPage << 8, 0xFFFFFFu);

@@ -380,6 +380,17 @@ TEST_F(CreateTest, FileThatCannotBeWrittenLeavesNothingBehind) {
   EXPECT_FALSE(fs::exists(dir_.File("missing")));
 }
 
+TEST_F(CreateTest, FileCutShortMidPageIsRefusedUntouched) {
+  std::vector<uint8_t> bytes = jet_test::ReadBytes(path_);
+  bytes.resize(bytes.size() - 100);
+  const std::string cut = dir_.Write("cut.mdb", bytes);
+  TableSpec spec;
+  spec.name = "T";
+  spec.columns = {Column("A", ColumnType::kLong)};
+  EXPECT_EQ(CreateTable(cut, spec).code(), Code::kNotADatabase);
+  EXPECT_TRUE(jet_test::ReadBytes(cut) == bytes);
+}
+
 TEST_F(CreateTest, RequiredAndZeroLengthPropertiesReadBack) {
   ASSERT_TRUE(
       CreateTable(path_, RulesSpec(),
