@@ -44,17 +44,17 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
 
+#include "jet/column_rules.h"
 #include "jet/data_page.h"
 #include "jet/format.h"
 #include "jet/index_key.h"
 #include "jet/index_node.h"
 #include "jet/internals.h"
+#include "jet/pager.h"
 #include "jet/row_encode.h"
 #include "jet/table_def.h"
 #include "jet/usage_map.h"
@@ -142,7 +142,10 @@ void Rc4(const uint8_t* key, size_t key_size, uint8_t* data, size_t size) {
   }
 }
 
+double fixed_creation_date = 0;
+
 double NowAsDate() {
+  if (fixed_creation_date != 0) return fixed_creation_date;
   using namespace std::chrono;
   const double unix_days =
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() / 86400000.0;
@@ -201,8 +204,6 @@ struct TableBlueprint {
   uint8_t extra_column_flags = 0;
   bool columns_by_name = false;        // Access writes system tables' columns sorted by name
   std::vector<IndexSpec> index_specs;  // one per real index, in def.real_indexes order
-  std::vector<bool> column_required;
-  std::vector<bool> column_allow_zero_length;
 };
 
 uint16_t FixedSize(ColumnType t) {
@@ -321,8 +322,6 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
     c.sort_order = c.type == 0x10 ? 0 : 0x0409;
     c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
     def.columns.push_back(c);
-    bp.column_required.push_back(s.required);
-    bp.column_allow_zero_length.push_back(s.allow_zero_length);
   }
   def.max_columns = static_cast<uint16_t>(def.columns.size());
   def.var_columns = var_index;
@@ -456,34 +455,11 @@ Result<uint32_t> WriteIndexTree(FileImage* image, uint32_t tdef_page, const Keye
 
 // Checks a row against the columns' rules and fills AutoNumber values.
 Status CheckRow(const TableBlueprint& bp, std::vector<Value>* values, uint32_t* autonumber) {
-  const TableDef& def = bp.def;
-  if (values->size() != def.columns.size()) {
+  if (values->size() != bp.def.columns.size()) {
     return Status(Code::kItemNotFound, "Item not found in this collection.");
   }
-  for (size_t i = 0; i < def.columns.size(); ++i) {
-    const ColumnDef& c = def.columns[i];
-    Value& v = (*values)[i];
-    if (c.info.auto_number && c.type == 0x04) {
-      if (v.is_null()) {
-        v = Value::Integer(static_cast<int64_t>(++*autonumber));
-      } else if (v.kind() == Value::Kind::kInteger && v.as_integer() > 0 &&
-                 v.as_integer() > static_cast<int64_t>(*autonumber)) {
-        *autonumber = static_cast<uint32_t>(std::min<int64_t>(v.as_integer(), INT32_MAX));
-      }
-    }
-    if (c.info.auto_number && c.type == 0x0F && v.is_null()) v = Value::Text(NewGuidText());
-    if (v.is_null() && bp.column_required[i] && c.type != 0x01) {
-      return Status(Code::kNullNotAllowed, "The field '" + c.info.name +
-                                               "' cannot contain a Null value because the "
-                                               "Required property for this field is set to True.");
-    }
-    if (v.kind() == Value::Kind::kText && v.as_text().empty() &&
-        (c.type == 0x0A || c.type == 0x0C) && !bp.column_allow_zero_length[i]) {
-      return Status(Code::kZeroLengthNotAllowed,
-                    "Field '" + c.info.name + "' cannot be a zero-length string.");
-    }
-  }
-  return Status::Ok();
+  FillAutoNumbers(bp.def.columns, values, autonumber);
+  return CheckColumnRules(bp.def.columns, *values);
 }
 
 // Writes a whole table: its definition at tdef_page (continuation pages
@@ -511,7 +487,7 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
         all = all && r[ic.position].is_null();
       }
       if (any && bp.index_specs[x].primary) {
-        return Status(Code::kNullNotAllowed, "Index or primary key cannot contain a Null value.");
+        return NullInPrimaryKey();
       }
       Result<std::vector<uint8_t>> k = RowIndexKey(def, def.real_indexes[x], r, true);
       if (!k.ok()) return k.status();
@@ -574,10 +550,7 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
     if (spec.unique || spec.primary) {
       for (size_t i = 1; i < sorted.size(); ++i) {
         if (sorted[i].first == sorted[i - 1].first && !null_keys.contains(sorted[i].first)) {
-          return undo(Status(Code::kDuplicateKey,
-                             "The changes you requested to the table were not successful because "
-                             "they would create duplicate values in the index '" +
-                                 spec.name + "'."));
+          return undo(DuplicateKey(spec.name));
         }
       }
     }
@@ -796,29 +769,13 @@ std::vector<uint8_t> TableProperties(const TableSpec& spec) {
   return EncodePropertyBlob(blocks);
 }
 
+// Writes the image out as the file at path, whole or not at all.
 Status WriteFileAtomically(const std::string& path, const FileImage& image, bool must_be_new) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (must_be_new && fs::exists(path, ec)) {
-    return Status(Code::kCannotOpen, "The file '" + path + "' already exists.");
-  }
-  const std::string tmp = path + ".creating";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
-    for (const auto& p : image.pages) out.write(reinterpret_cast<const char*>(p.data()), p.size());
-    out.flush();
-    if (!out) {
-      fs::remove(tmp, ec);
-      return Status(Code::kIoError, "Disk or network error writing '" + path + "'.");
-    }
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
-  }
-  return Status::Ok();
+  std::vector<uint8_t> bytes;
+  bytes.reserve(image.pages.size() * kPageSize);
+  for (const auto& p : image.pages) bytes.insert(bytes.end(), p.begin(), p.end());
+  MemoryPageFile file(std::move(bytes), kPageSize);
+  return WriteNewFile(path, file, must_be_new);
 }
 
 // index_flags: each real index's flags as Access writes them.
@@ -1045,9 +1002,19 @@ Status AppendRows(FileImage& image, uint32_t tdef_page,
 }
 
 Result<FileImage> LoadImage(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
-  std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Its size in whole pages first, then the whole file, by the file layer
+  // (which takes UTF-8 paths on every system).
+  Result<std::unique_ptr<FilePageFile>> file = FilePageFile::Open(path, kPageSize, true);
+  if (!file.ok()) {
+    if (file.status().code() != Code::kFileNotFound) return file.status();
+    return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
+  }
+  std::vector<uint8_t> all((static_cast<size_t>((*file)->page_count()) + 1) * kPageSize);
+  file->reset();
+  size_t got = 0;
+  Status read = ReadFileStart(path, all.data(), all.size(), &got);
+  if (!read.ok()) return read;
+  all.resize(got);
   if (all.size() < 3 * kPageSize || all.size() % kPageSize != 0 ||
       std::memcmp(&all[format::kHeaderIdOffset], format::kJetId, format::kHeaderIdSize) != 0 ||
       all[format::kHeaderVersionOffset] != format::kVersionJet4) {
@@ -1068,6 +1035,8 @@ Result<FileImage> LoadImage(const std::string& path) {
 }
 
 }  // namespace
+
+void Internals::FixCreationDate(double when) { fixed_creation_date = when; }
 
 Status CreateDatabase(const std::string& path) {
   FileImage image;

@@ -28,6 +28,7 @@
 
 #include "jet/data_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -318,6 +319,115 @@ Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& so
       return Value::Binary(std::vector<uint8_t>(d, d + n));
   }
   return Damaged("field '" + c.info.name + "' is shorter than its type");
+}
+
+// ---- Building and changing data pages ----
+
+const format::Layout& LayoutOfPageSize(uint32_t page_size) {
+  return format::Layout::For(page_size != format::kPageSizeJet3);
+}
+
+DataPageBuilder::DataPageBuilder(uint32_t page_size, uint32_t owner)
+    : page_size_(page_size), owner_(owner) {}
+
+uint32_t DataPageBuilder::MaxRowSize(uint32_t page_size) {
+  return page_size - LayoutOfPageSize(page_size).data_row_offsets - 2;
+}
+
+uint32_t DataPageBuilder::MaxTableRowSize(uint32_t page_size) { return page_size - 36; }
+
+uint32_t DataPageBuilder::free_space() const {
+  return page_size_ - LayoutOfPageSize(page_size_).data_row_offsets -
+         2 * static_cast<uint32_t>(rows_.size()) - used_;
+}
+
+uint8_t DataPageBuilder::AddRow(const std::vector<uint8_t>& row) {
+  rows_.push_back(row);
+  used_ += static_cast<uint32_t>(row.size());
+  return static_cast<uint8_t>(rows_.size() - 1);
+}
+
+std::vector<uint8_t> DataPageBuilder::Build() const {
+  const format::Layout& lay = LayoutOfPageSize(page_size_);
+  std::vector<uint8_t> page(page_size_, 0);
+  page[0] = format::kPageData;
+  page[1] = 0x01;
+  format::Store16(&page[lay.data_free_space], static_cast<uint16_t>(free_space()));
+  format::Store32(&page[lay.data_tdef_page], owner_);
+  format::Store16(&page[lay.data_row_count], static_cast<uint16_t>(rows_.size()));
+  uint32_t end = page_size_;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const uint32_t start = end - static_cast<uint32_t>(rows_[i].size());
+    std::memcpy(&page[start], rows_[i].data(), rows_[i].size());
+    format::Store16(&page[lay.data_row_offsets + 2 * i], static_cast<uint16_t>(start));
+    end = start;
+  }
+  return page;
+}
+
+int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
+  return AppendRowToDataPage(page->data(), static_cast<uint32_t>(page->size()), row);
+}
+
+int AppendRowToDataPage(uint8_t* pg, uint32_t page_size, const std::vector<uint8_t>& row) {
+  const format::Layout& lay = LayoutOfPageSize(page_size);
+  if (page_size < lay.data_row_offsets || pg[0] != format::kPageData) return -1;
+  const uint16_t free = format::Load16(&pg[lay.data_free_space]);
+  const uint16_t n = format::Load16(&pg[lay.data_row_count]);
+  if (n >= 255 || free < row.size() + 2 || lay.data_row_offsets + 2u * (n + 1) > page_size) {
+    return -1;
+  }
+  uint32_t lowest = page_size;
+  for (uint16_t i = 0; i < n; ++i) {
+    lowest = std::min<uint32_t>(
+        lowest, format::Load16(&pg[lay.data_row_offsets + 2 * i]) & format::kRowOffsetMask);
+  }
+  // A damaged offset table (a row starting past the page) takes nothing more.
+  if (lowest > page_size || lowest < row.size() + lay.data_row_offsets + 2u * (n + 1)) return -1;
+  const uint32_t start = lowest - static_cast<uint32_t>(row.size());
+  std::memcpy(&pg[start], row.data(), row.size());
+  format::Store16(&pg[lay.data_row_offsets + 2 * n], static_cast<uint16_t>(start));
+  format::Store16(&pg[lay.data_row_count], static_cast<uint16_t>(n + 1));
+  format::Store16(&pg[lay.data_free_space], static_cast<uint16_t>(free - row.size() - 2));
+  return n;
+}
+
+bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
+  const format::Layout& lay = LayoutOfPageSize(static_cast<uint32_t>(page.size()));
+  const uint16_t n = DataPageRowCount(page.data(), lay);
+  slots->clear();
+  for (uint16_t i = 0; i < n; ++i) {
+    uint32_t start = 0, end = 0;
+    uint16_t flags = 0;
+    if (!LocateRow(page.data(), lay, i, &start, &end, &flags)) return false;
+    Slot s;
+    s.flags = flags & (format::kRowDeleted | format::kRowOverflow);
+    if (s.flags != kSlotFreed) s.bytes.assign(page.begin() + start, page.begin() + end);
+    slots->push_back(std::move(s));
+  }
+  return true;
+}
+
+bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
+  const uint32_t size = static_cast<uint32_t>(page->size());
+  const format::Layout& lay = LayoutOfPageSize(size);
+  const uint32_t table_end = lay.data_row_offsets + 2 * static_cast<uint32_t>(slots.size());
+  uint32_t total = 0;
+  for (const Slot& s : slots) total += static_cast<uint32_t>(s.bytes.size());
+  if (slots.size() > 255 || table_end + total > size) return false;
+  std::vector<uint8_t> out(size, 0);
+  std::memcpy(out.data(), page->data(), lay.data_row_offsets);
+  uint32_t at = size;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    at -= static_cast<uint32_t>(slots[i].bytes.size());
+    if (!slots[i].bytes.empty())
+      std::memcpy(&out[at], slots[i].bytes.data(), slots[i].bytes.size());
+    format::Store16(&out[lay.data_row_offsets + 2 * i], static_cast<uint16_t>(at | slots[i].flags));
+  }
+  format::Store16(&out[lay.data_row_count], static_cast<uint16_t>(slots.size()));
+  format::Store16(&out[lay.data_free_space], static_cast<uint16_t>(at - table_end));
+  *page = std::move(out);
+  return true;
 }
 
 }  // namespace jet

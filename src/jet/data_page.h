@@ -1,4 +1,9 @@
-// Data pages and the rows on them (layouts drawn in data_page.cc).
+// Data pages and the rows on them (layouts drawn in data_page.cc): reading a
+// row (RowView, DecodeValue), building a new page (DataPageBuilder), and
+// changing one in place through its slot table (AppendRowToDataPage,
+// ReadSlots/WriteSlots). Invariants every writer keeps: rows fill the page
+// from its end, slot 0 last; the free-space field counts the bytes between
+// the offset table and the lowest row; at most 255 slots.
 
 #ifndef NUVADRI_JET_DATA_PAGE_H_
 #define NUVADRI_JET_DATA_PAGE_H_
@@ -27,6 +32,76 @@ bool LocateRow(const uint8_t* page, const format::Layout& layout, uint32_t slot,
 // Reads the bytes of the row at row pointer ptr (data or long-value page),
 // following no overflow pointers. kCorrupt when it is not there.
 Status ReadRowBytes(PageSource& source, uint32_t ptr, std::vector<uint8_t>* out);
+
+// ---- Building and changing data pages ----
+
+// The data page layout of a file with pages of page_size bytes (Jet 3 pages
+// are 2 KiB, Jet 4 pages 4 KiB).
+const format::Layout& LayoutOfPageSize(uint32_t page_size);
+
+// Builds one data page: rows fill it from its end, slot 0 last. The page
+// size tells the format (LayoutOfPageSize).
+class DataPageBuilder {
+ public:
+  // owner: the table definition page, or format::kLongValueOwner for LVAL pages.
+  DataPageBuilder(uint32_t page_size, uint32_t owner);
+
+  // Free bytes left for rows, offset entries counted.
+  uint32_t free_space() const;
+  bool Fits(size_t row_size) const { return row_size + 2 <= free_space(); }
+  // Adds a row and returns its slot. REQUIRES: Fits(row.size()).
+  uint8_t AddRow(const std::vector<uint8_t>& row);
+  uint16_t row_count() const { return static_cast<uint16_t>(rows_.size()); }
+  bool empty() const { return rows_.empty(); }
+  // The page bytes.
+  std::vector<uint8_t> Build() const;
+
+  // The longest row a page of this size takes (long-value rows fill it).
+  static uint32_t MaxRowSize(uint32_t page_size);
+  // The longest table row Access keeps on a data page: 4060 bytes on a
+  // Jet 4 page, 2012 on a Jet 3 page, 36 bytes short of the page either
+  // way. Larger rows (which the page would still take) are ones Access
+  // refuses with "Record is too large." and cannot edit; they are refused.
+  static uint32_t MaxTableRowSize(uint32_t page_size);
+
+ private:
+  uint32_t page_size_;
+  uint32_t owner_;
+  uint32_t used_ = 0;  // row bytes
+  std::vector<std::vector<uint8_t>> rows_;
+};
+
+// Adds row to an existing data page (of either format) in place, below its lowest row, and
+// updates the row count and free space. The new slot, or -1 when the page has
+// no room (or already 255 rows).
+int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row);
+int AppendRowToDataPage(uint8_t* page, uint32_t page_size, const std::vector<uint8_t>& row);
+
+// "LVAL" as the owner of long-value pages.
+inline constexpr uint32_t kLongValueOwner = 0x4C41564C;
+
+// Slot flags as Access writes them: a deleted row has both flags; a row
+// that moved keeps a pointer to it in its home slot (kRowOverflow) and is
+// itself flagged kRowDeleted alone, so that scans pass it over.
+inline constexpr uint16_t kSlotFreed = format::kRowDeleted | format::kRowOverflow;
+
+// The slots of a data page as a changer sees them: each slot's bytes and
+// flags (a freed slot has no bytes).
+struct Slot {
+  std::vector<uint8_t> bytes;
+  uint16_t flags = 0;
+};
+
+// The slots of page (a whole data page of either format). False when a
+// slot's bounds do not fit the page.
+bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots);
+
+// Lays the slots out again from the page's end (freed slots take no
+// bytes), keeping the page's header. False, leaving *page alone, when they
+// do not fit.
+bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page);
+
+// ---- Reading rows ----
 
 // The parts of one row. Init points it at a row's bytes (which must stay
 // valid while it is used); the accessors then cost no allocation.

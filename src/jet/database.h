@@ -14,38 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/column_type.h"
 #include "jet/status.h"
 #include "jet/value.h"
 
 namespace jet {
-
-// Column type bytes as the table definition stores them.
-enum class ColumnType : uint8_t {
-  kBool = 0x01,
-  kByte = 0x02,
-  kInt = 0x03,
-  kLong = 0x04,
-  kMoney = 0x05,
-  kFloat = 0x06,
-  kDouble = 0x07,
-  kDateTime = 0x08,
-  kBinary = 0x09,
-  kText = 0x0A,
-  kOle = 0x0B,
-  kMemo = 0x0C,
-  kGuid = 0x0F,
-  kNumeric = 0x10,
-};
-
-struct ColumnInfo {
-  std::string name;
-  ColumnType type = ColumnType::kText;
-  int length = 0;  // stored size in bytes (Jet 4 text: two a character)
-  bool auto_number = false;
-  bool variable_length = false;
-  bool required = false;          // "Required" property
-  bool allow_zero_length = true;  // "AllowZeroLength" property
-};
 
 enum class OpenMode { kReadWrite, kReadOnly };
 

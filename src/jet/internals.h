@@ -207,6 +207,10 @@ struct Internals {
   static void SetFileHook(FileHook* hook);
   // Opens a database held in memory (name stands for its path in messages).
   static Result<Database> OpenBytes(std::vector<uint8_t> bytes, const std::string& name);
+  // Every CreateDatabase and CreateTable from now on dates what it makes at
+  // when (days since 1899-12-30), so that the files written can be compared
+  // byte for byte; 0 goes back to the clock.
+  static void FixCreationDate(double when);
 };
 
 // Applies the "Required" and "AllowZeroLength" properties in an LvProp blob

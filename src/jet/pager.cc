@@ -189,6 +189,37 @@ bool WriteAt(std::intptr_t file, const uint8_t* buf, size_t size, uint64_t offse
 
 bool SyncNative(std::intptr_t file) { return FlushFileBuffers(H(file)) != 0; }
 
+// A new file at path for writing (replacing one there), and the calls that
+// put it in place.
+Status CreateNative(const std::string& path, std::intptr_t* file) {
+  std::wstring wide;
+  if (!Wide(path, &wide))
+    return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
+  }
+  *file = reinterpret_cast<std::intptr_t>(h);
+  return Status::Ok();
+}
+
+bool ExistsNative(const std::string& path) {
+  std::wstring wide;
+  return Wide(path, &wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RenameNative(const std::string& from, const std::string& to) {
+  std::wstring f, t;
+  return Wide(from, &f) && Wide(to, &t) &&
+         MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+void RemoveNative(const std::string& path) {
+  std::wstring wide;
+  if (Wide(path, &wide)) DeleteFileW(wide.c_str());
+}
+
 LockTry TryLock(std::intptr_t file) {
   OVERLAPPED at = At(kWriteLockByte);
   if (LockFileEx(H(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -250,6 +281,26 @@ bool WriteAt(std::intptr_t file, const uint8_t* buf, size_t size, uint64_t offse
 
 bool SyncNative(std::intptr_t file) { return ::fsync(Fd(file)) == 0; }
 
+// A new file at path for writing (replacing one there), and the calls that
+// put it in place.
+Status CreateNative(const std::string& path, std::intptr_t* file) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
+  *file = fd;
+  return Status::Ok();
+}
+
+bool ExistsNative(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool RenameNative(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void RemoveNative(const std::string& path) { ::unlink(path.c_str()); }
+
 struct flock LockByte(short type) {
   struct flock lock {};
   lock.l_type = type;
@@ -299,6 +350,32 @@ Status ReadFileStart(const std::string& path, uint8_t* buf, size_t size, size_t*
   // header to refuse as too short.)
   *got = n > 0 ? static_cast<size_t>(n) : 0;
   return Status::Ok();
+}
+
+Status WriteNewFile(const std::string& path, PageFile& pages, bool must_be_new) {
+  if (must_be_new && ExistsNative(path)) {
+    return Status(Code::kCannotOpen, "The file '" + path + "' already exists.");
+  }
+  const std::string tmp = path + ".creating";
+  std::intptr_t file = 0;
+  Status s = CreateNative(tmp, &file);
+  if (!s.ok()) return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
+  std::vector<uint8_t> page(pages.page_size());
+  for (uint32_t p = 0; p < pages.page_count() && s.ok(); ++p) {
+    s = pages.ReadPage(p, page.data());
+    if (s.ok() && !WriteAt(file, page.data(), page.size(), uint64_t{p} * page.size())) {
+      s = Status(Code::kIoError, "Disk or network error writing '" + path + "'.");
+    }
+  }
+  if (s.ok() && !SyncNative(file)) {
+    s = Status(Code::kIoError, "Disk or network error writing '" + path + "'.");
+  }
+  CloseNative(file);
+  if (s.ok() && !RenameNative(tmp, path)) {
+    s = Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
+  }
+  if (!s.ok()) RemoveNative(tmp);
+  return s;
 }
 
 Result<std::unique_ptr<FilePageFile>> FilePageFile::Open(const std::string& path,

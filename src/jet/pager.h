@@ -105,6 +105,13 @@ class FilePageFile : public PageFile {
   uint32_t ahead_pages_ = 0;
 };
 
+// Writes every page of pages as a new file at path (UTF-8, wide on
+// Windows): to "path.creating" first, synced, then renamed over path, so
+// that path holds either what it held before or the whole new file. With
+// must_be_new an existing path is refused (kCannotOpen) and left alone.
+// Nothing is left behind when it fails.
+Status WriteNewFile(const std::string& path, PageFile& pages, bool must_be_new);
+
 // Pages held in memory.
 class MemoryPageFile : public PageFile {
  public:

@@ -1,6 +1,6 @@
 // Encoders for the structures stored on Jet 4 pages: data rows, long values,
-// data pages, usage maps and table definitions. Rows, long values and data
-// pages are also written for Jet 3 (Access 97) files. They build bytes only; which
+// usage maps and table definitions (data pages are built in data_page.h).
+// Rows and long values are also written for Jet 3 (Access 97) files. They build bytes only; which
 // page a structure goes on is the caller's business (create.cc builds whole
 // new files with them, a writer editing a file in place reuses them).
 //
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/data_page.h"
 #include "jet/format.h"
 #include "jet/index_node.h"
 #include "jet/status.h"
@@ -103,53 +104,6 @@ Status EncodeFieldBytes(const ColumnDef& column, const Value& value, LongValueSi
 // DataPageBuilder::MaxTableRowSize.
 Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
                  LongValueSink* sink, std::vector<uint8_t>* out, bool jet4 = true);
-
-// ---- Data pages ----
-
-// The data page layout of a file with pages of page_size bytes (Jet 3 pages
-// are 2 KiB, Jet 4 pages 4 KiB).
-const format::Layout& LayoutOfPageSize(uint32_t page_size);
-
-// Builds one data page: rows fill it from its end, slot 0 last. The page
-// size tells the format (LayoutOfPageSize).
-class DataPageBuilder {
- public:
-  // owner: the table definition page, or format::kLongValueOwner for LVAL pages.
-  DataPageBuilder(uint32_t page_size, uint32_t owner);
-
-  // Free bytes left for rows, offset entries counted.
-  uint32_t free_space() const;
-  bool Fits(size_t row_size) const { return row_size + 2 <= free_space(); }
-  // Adds a row and returns its slot. REQUIRES: Fits(row.size()).
-  uint8_t AddRow(const std::vector<uint8_t>& row);
-  uint16_t row_count() const { return static_cast<uint16_t>(rows_.size()); }
-  bool empty() const { return rows_.empty(); }
-  // The page bytes.
-  std::vector<uint8_t> Build() const;
-
-  // The longest row a page of this size takes (long-value rows fill it).
-  static uint32_t MaxRowSize(uint32_t page_size);
-  // The longest table row Access keeps on a data page: 4060 bytes on a
-  // Jet 4 page, 2012 on a Jet 3 page, 36 bytes short of the page either
-  // way. Larger rows (which the page would still take) are ones Access
-  // refuses with "Record is too large." and cannot edit; they are refused.
-  static uint32_t MaxTableRowSize(uint32_t page_size);
-
- private:
-  uint32_t page_size_;
-  uint32_t owner_;
-  uint32_t used_ = 0;  // row bytes
-  std::vector<std::vector<uint8_t>> rows_;
-};
-
-// Adds row to an existing data page (of either format) in place, below its lowest row, and
-// updates the row count and free space. The new slot, or -1 when the page has
-// no room (or already 255 rows).
-int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row);
-int AppendRowToDataPage(uint8_t* page, uint32_t page_size, const std::vector<uint8_t>& row);
-
-// "LVAL" as the owner of long-value pages.
-inline constexpr uint32_t kLongValueOwner = 0x4C41564C;
 
 // ---- Usage maps ----
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/database.h"
+#include "jet/column_type.h"
 #include "jet/page_source.h"
 #include "jet/status.h"
 
@@ -32,7 +32,13 @@ struct ColumnDef {
   // byte 16, bit 0x01; Access sets it on user tables' text, not on system
   // tables'). Writers follow it; readers need not, the text says itself.
   bool compressed_text = false;
+
+  // The stored type byte in the engine's vocabulary (an unknown byte stays
+  // as it is, matching no ColumnType).
+  ColumnType column_type() const { return static_cast<ColumnType>(type); }
 };
+
+inline bool IsLongValueColumn(const ColumnDef& c) { return IsLongValueType(c.column_type()); }
 
 struct IndexColumnDef {
   uint16_t column_number = 0;

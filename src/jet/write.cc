@@ -41,6 +41,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "jet/column_rules.h"
 #include "jet/data_page.h"
 #include "jet/database.h"
 #include "jet/format.h"
@@ -60,197 +61,11 @@ constexpr uint32_t kFreePageMapPage = 1;
 
 Status Closed() { return Status(Code::kObjectClosed, "Object invalid or no longer set."); }
 Status NoCurrent() { return Status(Code::kNoCurrentRecord, "No current record."); }
-Status Mismatch() { return Status(Code::kTypeMismatch, "Data type conversion error."); }
 Status Corrupt(const std::string& what) {
   return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
 }
-Status KeyTooLong() {
-  return Status(Code::kUnsupported, "An index key is too long for an index page.");
-}
-
-// ---- Value conversion ----
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-bool ParseNumber(const std::string& text, double* out) {
-  const std::string t = Trim(text);
-  if (t.empty()) return false;
-  char* end = nullptr;
-  const double d = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(d)) return false;
-  *out = d;
-  return true;
-}
-
-// "yyyy-mm-dd[ hh:nn[:ss]]" or "mm/dd/yyyy[ hh:nn[:ss]]".
-bool ParseDate(const std::string& text, double* out) {
-  const std::string t = Trim(text);
-  int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
-  int n = 0;
-  char sep1 = 0, sep2 = 0;
-  if (std::sscanf(t.c_str(), "%d%c%d%c%d%n", &y, &sep1, &m, &sep2, &d, &n) == 5 && sep1 == sep2 &&
-      (sep1 == '-' || sep1 == '/')) {
-    if (sep1 == '/') {  // month/day/year
-      const int month = y, day = m, year = d;
-      y = year;
-      m = month;
-      d = day;
-    }
-    std::string rest = Trim(t.substr(n));
-    if (!rest.empty()) {
-      int k = 0;
-      if (std::sscanf(rest.c_str(), "%d:%d%n", &hh, &mm, &k) < 2) return false;
-      rest = rest.substr(k);
-      if (!rest.empty() && (std::sscanf(rest.c_str(), ":%d%n", &ss, &k) < 1 ||
-                            static_cast<size_t>(k) != rest.size())) {
-        return false;
-      }
-    }
-    if (m < 1 || m > 12 || d < 1 || d > 31 || hh < 0 || hh > 23 || mm < 0 || mm > 59 || ss < 0 ||
-        ss > 59 || y < 100 || y > 9999) {
-      return false;
-    }
-    *out = Value::FromDateParts(y, m, d, hh, mm, ss).as_date();
-    return true;
-  }
-  return false;
-}
-
-// The value as column c stores it, converted as the data-access interface
-// converts assigned values; kTypeMismatch when it cannot be.
-Result<Value> Convert(const ColumnDef& c, const Value& v) {
-  using K = Value::Kind;
-  if (v.is_null()) return v;
-  const K k = v.kind();
-  double d = 0;
-  auto number_of = [&](double* out) -> bool {
-    switch (k) {
-      case K::kInteger:
-        *out = static_cast<double>(v.as_integer());
-        return true;
-      case K::kNumber:
-        *out = v.as_number();
-        return true;
-      case K::kCurrency:
-        *out = static_cast<double>(v.as_currency()) / 10000.0;
-        return true;
-      case K::kDate:
-        *out = v.as_date();
-        return true;
-      case K::kBool:
-        *out = v.as_bool() ? -1 : 0;
-        return true;
-      case K::kText:
-        return ParseNumber(v.as_text(), out);
-      default:
-        return false;
-    }
-  };
-  switch (static_cast<ColumnType>(c.type)) {
-    case ColumnType::kText:
-    case ColumnType::kMemo:
-      if (k == K::kText) return v;
-      if (k == K::kBinary) return Mismatch();
-      return Value::Text(v.ToText());
-    case ColumnType::kBool:
-      if (k == K::kBool) return v;
-      if (k == K::kText) {
-        const std::string t = Trim(v.as_text());
-        std::string l;
-        for (char ch : t)
-          l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
-        if (l == "true" || l == "yes" || l == "on") return Value::Bool(true);
-        if (l == "false" || l == "no" || l == "off") return Value::Bool(false);
-      }
-      if (!number_of(&d)) return Mismatch();
-      return Value::Bool(d != 0);
-    case ColumnType::kByte:
-    case ColumnType::kInt:
-    case ColumnType::kLong: {
-      if (k == K::kInteger) {
-        d = static_cast<double>(v.as_integer());
-      } else if (!number_of(&d)) {
-        return Mismatch();
-      }
-      d = std::nearbyint(d);  // banker's rounding, as the interface rounds
-      const double lo = c.type == 0x02 ? 0 : c.type == 0x03 ? -32768.0 : -2147483648.0;
-      const double hi = c.type == 0x02 ? 255 : c.type == 0x03 ? 32767.0 : 2147483647.0;
-      if (d < lo || d > hi) return Mismatch();
-      return Value::Integer(static_cast<int64_t>(d));
-    }
-    case ColumnType::kMoney:
-      if (k == K::kCurrency) return v;
-      if (k == K::kInteger) return Value::Currency(v.as_integer() * 10000);
-      if (!number_of(&d) || std::fabs(d) > 9.2e14) return Mismatch();
-      return Value::Currency(static_cast<int64_t>(std::nearbyint(d * 10000.0)));
-    case ColumnType::kFloat:
-    case ColumnType::kDouble:
-      if (!number_of(&d)) return Mismatch();
-      if (c.type == 0x06 && std::fabs(d) > 3.402823466e38) return Mismatch();
-      return Value::Number(d);
-    case ColumnType::kDateTime:
-      if (k == K::kDate) return v;
-      if (k == K::kText) {
-        if (ParseDate(v.as_text(), &d)) return Value::Date(d);
-      }
-      if (k == K::kBool || !number_of(&d)) return Mismatch();
-      return Value::Date(d);
-    case ColumnType::kBinary:
-    case ColumnType::kOle:
-      if (k == K::kBinary) return v;
-      if (k == K::kText) {
-        return Value::Binary(std::vector<uint8_t>(v.as_text().begin(), v.as_text().end()));
-      }
-      return Mismatch();
-    case ColumnType::kGuid:
-      if (k == K::kText) return v;
-      return Mismatch();
-    case ColumnType::kNumeric:
-      if (k == K::kText) {
-        if (!ParseNumber(v.as_text(), &d)) return Mismatch();
-        return Value::Text(Trim(v.as_text()));
-      }
-      if (k == K::kBinary) return Mismatch();
-      return Value::Text(v.ToText());
-  }
-  return v;
-}
 
 // ---- Pages ----
-
-// Slot flags as Access writes them: a deleted row has both flags; a row
-// that moved keeps a pointer to it in its home slot (kRowOverflow) and is
-// itself flagged kRowDeleted alone, so that scans pass it over.
-constexpr uint16_t kSlotFreed = format::kRowDeleted | format::kRowOverflow;
-
-// The slots of a data page: each slot's bytes and flags.
-struct Slot {
-  std::vector<uint8_t> bytes;
-  uint16_t flags = 0;
-};
-
-bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots) {
-  const format::Layout& lay = LayoutOfPageSize(static_cast<uint32_t>(page.size()));
-  const uint16_t n = DataPageRowCount(page.data(), lay);
-  slots->clear();
-  for (uint16_t i = 0; i < n; ++i) {
-    uint32_t start = 0, end = 0;
-    uint16_t flags = 0;
-    if (!LocateRow(page.data(), lay, i, &start, &end, &flags)) return false;
-    Slot s;
-    s.flags = flags & (format::kRowDeleted | format::kRowOverflow);
-    if (s.flags != kSlotFreed) s.bytes.assign(page.begin() + start, page.begin() + end);
-    slots->push_back(std::move(s));
-  }
-  return true;
-}
-
-bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page);
 
 // What a changed page is to the change, which fixes when it is written in
 // the batch (see DatabaseState::Flush).
@@ -736,30 +551,6 @@ class DryLongValueSink : public LongValueSink {
   uint32_t max_row_;
 };
 
-// Lays the slots out again from the page's end (deleted slots take no
-// bytes). False when they do not fit.
-bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
-  const uint32_t size = static_cast<uint32_t>(page->size());
-  const format::Layout& lay = LayoutOfPageSize(size);
-  const uint32_t table_end = lay.data_row_offsets + 2 * static_cast<uint32_t>(slots.size());
-  uint32_t total = 0;
-  for (const Slot& s : slots) total += static_cast<uint32_t>(s.bytes.size());
-  if (slots.size() > 255 || table_end + total > size) return false;
-  std::vector<uint8_t> out(size, 0);
-  std::memcpy(out.data(), page->data(), lay.data_row_offsets);
-  uint32_t at = size;
-  for (size_t i = 0; i < slots.size(); ++i) {
-    at -= static_cast<uint32_t>(slots[i].bytes.size());
-    if (!slots[i].bytes.empty())
-      std::memcpy(&out[at], slots[i].bytes.data(), slots[i].bytes.size());
-    format::Store16(&out[lay.data_row_offsets + 2 * i], static_cast<uint16_t>(at | slots[i].flags));
-  }
-  format::Store16(&out[lay.data_row_count], static_cast<uint16_t>(slots.size()));
-  format::Store16(&out[lay.data_free_space], static_cast<uint16_t>(at - table_end));
-  *page = std::move(out);
-  return true;
-}
-
 // Frees the slot at row pointer ptr (the place a moved row had): flagged
 // as deleted, its bytes given back when the page is laid out again. A slot
 // that is not there is left alone.
@@ -806,7 +597,7 @@ std::vector<uint32_t> LongValueRowsOf(PageSource& source, const TableDef& def, c
   for (const ColumnDef& c : def.columns) {
     const uint8_t* d = nullptr;
     uint32_t n = 0;
-    if ((c.type == 0x0B || c.type == 0x0C) && row.Bytes(c, &d, &n)) {
+    if (IsLongValueColumn(c) && row.Bytes(c, &d, &n)) {
       AppendLongValueRows(source, d, n, &rows);
     }
   }
@@ -1522,15 +1313,6 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
   return (*np << 8) | slot;
 }
 
-Status Duplicate(const TableDef& def, size_t x) {
-  return Status(Code::kDuplicateKey,
-                "The changes you requested to the table were not successful because they would "
-                "create duplicate values in the index, primary key, or relationship. Change the "
-                "data in the field or fields that contain duplicate data, remove the index, or "
-                "redefine the index to permit duplicate entries and try again. (" +
-                    IndexNameOf(def, x) + ")");
-}
-
 // Rereads the definition when the table was changed through another record
 // set (or a change of this one failed part way).
 Status ReloadDefinition(RecordSetState& st) {
@@ -1768,6 +1550,323 @@ Status FreeLongValueRows(DatabaseState* db) {
   return staged ? s : Status::Ok();
 }
 
+// ---- The steps of Update and Delete ----
+
+// What Update learns of the row it stores, step by step.
+struct RowChange {
+  RowKeys keys;      // of the row as it will be stored
+  RowKeys old_keys;  // of the row as it was (a changed row)
+  // A changed row's stored bytes, and the view over them.
+  std::vector<uint8_t> old_row;
+  RowView old_view;
+  // Long-value columns whose values stay on the LVAL rows they have.
+  std::set<uint16_t> keep;
+  // The LVAL rows of the old values, by column number; those still here
+  // once the row is stored are freed after the batch.
+  std::map<uint16_t, std::vector<uint32_t>> old_rows;
+  std::vector<uint8_t> bytes;    // the row as it will be stored
+  bool long_values = false;      // some value goes to LVAL pages
+  bool new_long_values = false;  // some value goes to LVAL pages anew
+  uint32_t ptr = 0;              // the stored row's slot
+};
+
+// Whether the row's key in real index x is the one it had.
+bool SameKey(const PendingRow& p, const RowChange& ch, size_t x) {
+  return !p.adding && ch.old_keys.known[x] && ch.old_keys.keys[x] == ch.keys.keys[x];
+}
+
+// The row's keys, checked against each index's rules before anything is
+// written: no Null in a primary key, no duplicate in a unique index, no key
+// too long for an index page. A row whose key cannot be encoded keeps its
+// index entries while the index's columns keep their values; new values
+// must give a key.
+Status CheckKeys(RecordSetState& st, PageWriter* w, const PendingRow& p, RowChange* ch) {
+  const TableDef& def = st.def;
+  const bool jet4 = st.db->jet4;
+  Status s = KeysOf(def, p.values, jet4, &ch->keys, !p.adding);
+  if (!s.ok()) return s;
+  if (!p.adding) {
+    s = KeysOf(def, p.old_values, jet4, &ch->old_keys, true);
+    if (!s.ok()) return s;
+    for (size_t x = 0; x < ch->keys.known.size(); ++x) {
+      if (!ch->keys.known[x] && !SameIndexValues(def, x, p.values, p.old_values)) {
+        return RowIndexKey(def, def.real_indexes[x], p.values, jet4).status();
+      }
+    }
+  }
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    bool any_null = false;
+    for (const IndexColumnDef& ic : def.real_indexes[x].columns) {
+      any_null = any_null || p.values[ic.position].is_null();
+    }
+    if (PrimaryReal(def, x) && any_null) return NullInPrimaryKey();
+    if (!UniqueReal(def, x) || any_null || !ch->keys.known[x] || SameKey(p, *ch, x)) continue;
+    IndexEditor ed(w, def.page, def.real_indexes[x].root_page);
+    Result<bool> dup = ed.Contains(ch->keys.keys[x]);
+    if (!dup.ok()) return dup.status();
+    if (*dup) return DuplicateKey(IndexNameOf(def, x));
+  }
+  // A key that would not fit an index page even alone (with the child page
+  // an entry above the leaves carries) is refused; any other key finds room
+  // when pages split.
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    if (!ch->keys.listed[x] || !ch->keys.known[x] || SameKey(p, *ch, x)) continue;
+    if (ch->keys.keys[x].size() + 8 > IndexPageLayout::For(jet4).entry_space()) {
+      return KeyTooLong();
+    }
+  }
+  return Status::Ok();
+}
+
+// A changed row as stored, and the LVAL rows of its long values. Those kept
+// on LVAL pages stay where they are while their value stays; the others'
+// rows are freed once the new row is written.
+Status ReadChangedRow(RecordSetState& st, PageWriter* w, const PendingRow& p, RowChange* ch) {
+  const TableDef& def = st.def;
+  Status s = StoredRow(w, p.row_pointer, &ch->old_row);
+  if (!s.ok()) return s;
+  if (!ch->old_view.Init(ch->old_row.data(), static_cast<uint32_t>(ch->old_row.size()), w->layout(),
+                         def.var_columns > 0)) {
+    return Corrupt("the changed row is malformed");
+  }
+  for (size_t i = 0; i < def.columns.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    const uint8_t* d = nullptr;
+    uint32_t n = 0;
+    if (!IsLongValueColumn(c) || !ch->old_view.Bytes(c, &d, &n)) continue;
+    std::vector<uint32_t>& rows = ch->old_rows[c.number];
+    AppendLongValueRows(*w->pager(), d, n, &rows);
+    if (!rows.empty() && n == format::kLongValueHeaderSize && p.values[i] == p.old_values[i]) {
+      ch->keep.insert(c.number);
+    }
+  }
+  return Status::Ok();
+}
+
+// Encodes the row before anything is staged, so that a row refused (too
+// large for a page) leaves no long-value pages behind; long values that go
+// to LVAL pages get pointers that are never stored (EncodeLongValues stores
+// them).
+Status EncodeChangedRow(const RecordSetState& st, const PendingRow& p, RowChange* ch) {
+  const TableDef& def = st.def;
+  for (size_t i = 0; i < def.columns.size(); ++i) {
+    const Value& v = p.values[i];
+    const bool out_of_row =
+        IsLongValueColumn(def.columns[i]) && !v.is_null() &&
+        (v.kind() == Value::Kind::kText ? v.as_text().size() : v.as_binary().size()) >
+            kInlineLongValueLimit / 2;
+    ch->long_values = ch->long_values || out_of_row;
+    ch->new_long_values =
+        ch->new_long_values || (out_of_row && !ch->keep.count(def.columns[i].number));
+  }
+  DryLongValueSink dry(DataPageBuilder::MaxRowSize(st.db->pager->page_size()));
+  return EncodeRow(def.columns, p.values, &dry, &ch->bytes, st.db->jet4);
+}
+
+// Encodes the row again, its long values stored on LVAL pages; the fields
+// of kept long values are the old ones. The LVAL rows the row no longer
+// points to are added to *freed.
+Status EncodeLongValues(RecordSetState& st, PageWriter* w, const PendingRow& p, RowChange* ch,
+                        std::vector<uint32_t>* freed) {
+  const TableDef& def = st.def;
+  if (ch->long_values) {
+    LearnLongValueMaps(st, w);
+    LongValueWriter lval(w, st.db.get(), def.page, ch->keep);
+    Status s = EncodeRow(def.columns, p.values, &lval, &ch->bytes, st.db->jet4);
+    if (!s.ok()) return s;
+    RowView nv;
+    if (!lval.kept().empty() && !nv.Init(ch->bytes.data(), static_cast<uint32_t>(ch->bytes.size()),
+                                         w->layout(), def.var_columns > 0)) {
+      return Corrupt("row encoding");
+    }
+    for (uint16_t number : lval.kept()) {
+      // The placeholder field gives way to the old one.
+      for (const ColumnDef& c : def.columns) {
+        const uint8_t *d = nullptr, *od = nullptr;
+        uint32_t n = 0, on = 0;
+        if (c.number != number || !nv.Bytes(c, &d, &n) || !ch->old_view.Bytes(c, &od, &on) ||
+            n != format::kLongValueHeaderSize || on != n) {
+          continue;
+        }
+        std::memcpy(&ch->bytes[static_cast<size_t>(d - ch->bytes.data())], od, n);
+        ch->old_rows.erase(number);
+      }
+    }
+    if (st.db->jet4) {
+      s = AddLongValuePagesToMaps(w, def, lval.pages());
+      if (!s.ok()) return s;
+    }
+  }
+  for (const auto& [number, rows] : ch->old_rows) {
+    freed->insert(freed->end(), rows.begin(), rows.end());
+  }
+  return Status::Ok();
+}
+
+// Stores a changed row in its slot when the page takes it; otherwise the
+// row moves and its slot points on to it, so index entries keep pointing at
+// the slot.
+Status ReplaceRow(RecordSetState& st, PageWriter* w, const RowChange& ch) {
+  const format::Layout& L = w->layout();
+  const uint32_t ptr = ch.ptr;
+  const uint32_t pg = format::PointerPage(ptr);
+  std::vector<uint8_t> page;
+  Status s = w->Get(pg, &page);
+  if (!s.ok()) return s;
+  std::vector<Slot> slots;
+  if (!ReadSlots(page, &slots) || format::PointerSlot(ptr) >= slots.size()) {
+    return Corrupt("the changed row is missing");
+  }
+  const Slot& slot = slots[format::PointerSlot(ptr)];
+  uint32_t target = 0;
+  if (slot.flags & format::kRowOverflow) {
+    if (slot.bytes.size() < 4) return Corrupt("bad moved row");
+    target = format::Load32(slot.bytes.data());
+  }
+  std::vector<uint8_t> laid = page;
+  std::vector<Slot> trial = slots;
+  trial[format::PointerSlot(ptr)].bytes = ch.bytes;
+  trial[format::PointerSlot(ptr)].flags = 0;
+  if (WriteSlots(trial, &laid)) {
+    s = w->Put(pg, laid, kRoleData);
+    if (!s.ok()) return s;
+    // The row came back home: the place it had moved to is freed.
+    return target != 0 ? FreeSlot(w, target) : Status::Ok();
+  }
+  Result<uint32_t> placed = PlaceRow(st, w, ch.bytes);
+  if (!placed.ok()) return placed.status();
+  // The moved row is flagged deleted alone: scans pass it over, its home
+  // slot leads to it, and its bytes are kept when the page is laid out
+  // again.
+  Result<uint8_t*> np = w->Modify(format::PointerPage(*placed), kRoleData);
+  if (!np.ok()) return np.status();
+  uint8_t* entry = *np + L.data_row_offsets + 2 * format::PointerSlot(*placed);
+  format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | format::kRowDeleted));
+  if (target != 0) {
+    // A row that had moved already: its old place is freed, else it would
+    // stay flagged as a moved row that no home slot leads to.
+    s = FreeSlot(w, target);
+    if (!s.ok()) return s;
+  }
+  // The home page as the steps above left it.
+  s = w->Get(pg, &page);
+  if (!s.ok()) return s;
+  if (!ReadSlots(page, &slots)) return Corrupt("data page");
+  Slot& home = slots[format::PointerSlot(ptr)];
+  home.bytes.assign(4, 0);
+  format::Store32(home.bytes.data(), *placed);
+  home.flags = format::kRowOverflow;
+  if (!WriteSlots(slots, &page)) return Corrupt("data page");
+  return w->Put(pg, page, kRoleData);
+}
+
+// Moves the row's entries in each index whose key changed, adds the pages
+// a split took to the index's usage map, and adds a moved root to the
+// definition fields to patch. *new_roots gets each index's new root (0:
+// unchanged).
+Status UpdateIndexes(RecordSetState& st, PageWriter* w, const PendingRow& p, const RowChange& ch,
+                     std::vector<std::pair<size_t, uint32_t>>* fields,
+                     std::vector<uint32_t>* new_roots) {
+  const TableDef& def = st.def;
+  const format::Layout& L = w->layout();
+  const RowPointer rp{format::PointerPage(ch.ptr), format::PointerSlot(ch.ptr)};
+  std::optional<size_t> block;
+  new_roots->assign(def.real_indexes.size(), 0);
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    const RealIndexDef& ri = def.real_indexes[x];
+    const bool was = !p.adding && ch.old_keys.listed[x];
+    if (SameKey(p, ch, x) && was == ch.keys.listed[x]) continue;
+    if (!p.adding && !ch.keys.known[x]) continue;  // values unchanged (CheckKeys)
+    IndexEditor ed(w, def.page, ri.root_page);
+    Status s;
+    if (was) s = ch.old_keys.known[x] ? ed.Remove(ch.old_keys.keys[x], rp) : ed.RemoveRow(rp);
+    if (s.ok() && ch.keys.listed[x]) s = ed.Insert(ch.keys.keys[x], rp);
+    if (!s.ok()) return s;
+    if (!ed.new_pages().empty()) {
+      Result<std::vector<uint32_t>> had =
+          ReadUsageMap(*w->pager(), ri.used_pages, w->pager()->page_count());
+      if (!had.ok()) return had.status();
+      std::set<uint32_t> all(had->begin(), had->end());
+      all.insert(ed.new_pages().begin(), ed.new_pages().end());
+      s = w->RewriteMap(ri.used_pages, std::vector<uint32_t>(all.begin(), all.end()));
+      if (!s.ok()) return s;
+    }
+    if (ed.root() != ri.root_page) {
+      if (!block) {
+        Result<size_t> b = RealIndexBlockOffset(w, def);
+        if (!b.ok()) return b.status();
+        block = *b;
+      }
+      fields->emplace_back(*block + x * L.real_index_size + L.ri_root_page, ed.root());
+      (*new_roots)[x] = ed.root();
+    }
+  }
+  return Status::Ok();
+}
+
+// The keys of the current row (only its indexed columns are read), and the
+// LVAL rows of its long values, to be freed after it.
+Status ReadDeletedRow(RecordSetState& st, RowKeys* keys, std::vector<uint32_t>* long_value_rows) {
+  std::vector<Value> values(st.def.columns.size());
+  Result<const RowView*> row = st.scan->Row();
+  if (!row.ok()) return row.status();
+  *long_value_rows = LongValueRowsOf(*st.db->pager, st.def, **row);
+  for (const RealIndexDef& ri : st.def.real_indexes) {
+    for (const IndexColumnDef& ic : ri.columns) {
+      if (ic.position < 0 || static_cast<size_t>(ic.position) >= values.size()) {
+        return Corrupt("an index names no column");
+      }
+      Result<Value> v =
+          DecodeValue(**row, st.def.columns[ic.position], *st.db->pager, st.db->code_page);
+      if (!v.ok()) return v.status();
+      values[ic.position] = std::move(v.value());
+    }
+  }
+  return KeysOf(st.def, values, st.db->jet4, keys, true);
+}
+
+// Flags the row's slot deleted in place (its bytes count as free once the
+// page is laid out again); a moved row's bytes are freed too.
+Status FlagRowDeleted(PageWriter* w, RowPointer rp) {
+  const format::Layout& L = w->layout();
+  Result<uint8_t*> page = w->Modify(rp.page, kRoleData);
+  if (!page.ok()) return page.status();
+  if (rp.row >= DataPageRowCount(*page, L)) return Corrupt("the row is missing");
+  uint32_t start = 0, end = 0;
+  uint16_t flags = 0;
+  uint32_t moved = 0;
+  if (LocateRow(*page, L, rp.row, &start, &end, &flags) && (flags & format::kRowOverflow) &&
+      end - start >= 4) {
+    moved = format::Load32(*page + start);
+  }
+  uint8_t* entry = *page + L.data_row_offsets + 2 * rp.row;
+  format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | kSlotFreed));
+  return moved != 0 ? FreeSlot(w, moved) : Status::Ok();
+}
+
+// Once the last row went: each index starts over as one empty leaf at its
+// root, and its other pages go back to the file's free pages.
+Status EmptyIndexes(RecordSetState& st, PageWriter* w) {
+  for (const RealIndexDef& ri : st.def.real_indexes) {
+    IndexPage empty;
+    empty.type = kIndexLeafPage;
+    empty.table_page = st.def.page;
+    std::vector<uint8_t> bytes;
+    Status s = EncodeIndexPage(empty, st.db->jet4, w->pager()->page_size(), &bytes);
+    if (s.ok()) s = w->Put(ri.root_page, bytes, kRoleIndex);
+    if (!s.ok()) return s;
+    Result<std::vector<uint32_t>> had =
+        ReadUsageMap(*w->pager(), ri.used_pages, w->pager()->page_count());
+    if (!had.ok()) return had.status();
+    s = w->RewriteMap(ri.used_pages, {ri.root_page});
+    for (uint32_t p : *had) {
+      if (s.ok() && p != ri.root_page) s = w->Release(p);
+    }
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 // ---- RecordSet ----
@@ -1810,28 +1909,10 @@ Status RecordSet::SetField(int position, const Value& value) {
   }
   const ColumnDef& c = state_->def.columns[position];
   if (c.info.auto_number) return Status(Code::kCannotUpdateField, "Field cannot be updated.");
-  Result<Value> v = Convert(c, value);
+  Result<Value> v = ConvertForColumn(c, value);
   if (!v.ok()) return v.status();
-  if (v->kind() == Value::Kind::kText &&
-      (c.type == 0x0A || (c.type == 0x0C && !state_->db->jet4))) {
-    // Text is measured as the file stores it: UTF-16 units in Jet 4, bytes
-    // of the code page in Jet 3, where a character the code page lacks is
-    // refused here rather than stored as something else.
-    size_t size = 0;
-    if (state_->db->jet4) {
-      size = Utf16Length(v->as_text()) * 2;
-    } else {
-      std::vector<uint8_t> bytes;
-      Status s = EncodeJet3Text(v->as_text(), c.info.name, &bytes);
-      if (!s.ok()) return s;
-      size = bytes.size();
-    }
-    if (c.type == 0x0A && size > c.length) {
-      return Status(Code::kFieldTooSmall,
-                    "The field is too small to accept the amount of data you attempted to add. "
-                    "Try inserting or pasting less data.");
-    }
-  }
+  Status s = CheckTextSize(c, *v, state_->db->jet4);
+  if (!s.ok()) return s;
   state_->pending->values[position] = std::move(v.value());
   state_->pending->set[position] = true;
   return Status::Ok();
@@ -1854,269 +1935,46 @@ Status RecordSet::Update() {
   s = ReloadDefinition(st);
   if (!s.ok()) return s;
   TableDef& def = st.def;
-  // AutoNumbers for a new row.
   uint32_t autonumber = def.autonumber;
-  if (p.adding) {
-    for (size_t i = 0; i < def.columns.size(); ++i) {
-      const ColumnDef& c = def.columns[i];
-      if (!c.info.auto_number) continue;
-      if (c.type == 0x04) p.values[i] = Value::Integer(static_cast<int64_t>(++autonumber));
-      if (c.type == 0x0F) p.values[i] = Value::Text(NewGuidText());
-    }
-  }
-  // The column rules.
-  for (size_t i = 0; i < def.columns.size(); ++i) {
-    const ColumnDef& c = def.columns[i];
-    const Value& v = p.values[i];
-    if (v.is_null() && c.info.required && c.type != 0x01) {
-      return Status(Code::kNullNotAllowed, "The field '" + c.info.name +
-                                               "' cannot contain a Null value because the "
-                                               "Required property for this field is set to True. "
-                                               "Enter a value in this field.");
-    }
-    if (v.kind() == Value::Kind::kText && v.as_text().empty() &&
-        (c.type == 0x0A || c.type == 0x0C) && !c.info.allow_zero_length) {
-      return Status(Code::kZeroLengthNotAllowed,
-                    "Field '" + c.info.name + "' cannot be a zero-length string.");
-    }
-  }
-  // Keys, and the unique indexes' duplicates, before anything is written.
-  // A row whose key cannot be encoded keeps its index entries while the
-  // index's columns keep their values; new values must give a key.
-  RowKeys keys, old_keys;
-  s = KeysOf(def, p.values, st.db->jet4, &keys, !p.adding);
+  if (p.adding) FillAutoNumbers(def.columns, &p.values, &autonumber);
+  s = CheckColumnRules(def.columns, p.values);
   if (!s.ok()) return s;
-  if (!p.adding) {
-    s = KeysOf(def, p.old_values, st.db->jet4, &old_keys, true);
-    if (!s.ok()) return s;
-    for (size_t x = 0; x < keys.known.size(); ++x) {
-      if (!keys.known[x] && !SameIndexValues(def, x, p.values, p.old_values)) {
-        return RowIndexKey(def, def.real_indexes[x], p.values, st.db->jet4).status();
-      }
-    }
-  }
   PageWriter w(st.db.get());
-  const format::Layout& L = w.layout();
-  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
-    bool any_null = false;
-    for (const IndexColumnDef& ic : def.real_indexes[x].columns) {
-      any_null = any_null || p.values[ic.position].is_null();
-    }
-    if (PrimaryReal(def, x) && any_null) {
-      return Status(Code::kNullNotAllowed, "Index or primary key cannot contain a Null value.");
-    }
-    if (!UniqueReal(def, x) || any_null || !keys.known[x]) continue;
-    if (!p.adding && old_keys.known[x] && old_keys.keys[x] == keys.keys[x]) continue;
-    IndexEditor ed(&w, def.page, def.real_indexes[x].root_page);
-    Result<bool> dup = ed.Contains(keys.keys[x]);
-    if (!dup.ok()) return dup.status();
-    if (*dup) return Duplicate(def, x);
-  }
-  // A key that would not fit an index page even alone (with the child page
-  // an entry above the leaves carries) is refused before anything changes;
-  // any other key finds room when pages split.
-  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
-    if (!keys.listed[x] || !keys.known[x]) continue;
-    if (!p.adding && old_keys.known[x] && old_keys.keys[x] == keys.keys[x]) continue;
-    if (keys.keys[x].size() + 8 > IndexPageLayout::For(st.db->jet4).entry_space()) {
-      return KeyTooLong();
-    }
-  }
-  // The row, encoded before anything is staged: a row refused (too large
-  // for a page) leaves no long-value pages behind. Values kept on LVAL pages
-  // are encoded twice, first to pointers that are never stored.
-  // A changed row's long values kept on LVAL pages stay where they are
-  // while their value stays; the others' rows are freed once the new row
-  // is written.
-  std::vector<uint8_t> old_row;
-  RowView old_view;
-  std::set<uint16_t> keep;
-  std::map<uint16_t, std::vector<uint32_t>> old_rows;  // by column number
-  if (!p.adding) {
-    s = StoredRow(&w, p.row_pointer, &old_row);
-    if (!s.ok()) return s;
-    if (!old_view.Init(old_row.data(), static_cast<uint32_t>(old_row.size()), L,
-                       def.var_columns > 0)) {
-      return Corrupt("the changed row is malformed");
-    }
-    for (size_t i = 0; i < def.columns.size(); ++i) {
-      const ColumnDef& c = def.columns[i];
-      const uint8_t* d = nullptr;
-      uint32_t n = 0;
-      if ((c.type != 0x0B && c.type != 0x0C) || !old_view.Bytes(c, &d, &n)) continue;
-      AppendLongValueRows(*w.pager(), d, n, &old_rows[c.number]);
-      if (!old_rows[c.number].empty() && n == format::kLongValueHeaderSize &&
-          p.values[i] == p.old_values[i]) {
-        keep.insert(c.number);
-      }
-    }
-  }
-  std::vector<uint8_t> bytes;
-  bool long_values = false;
-  bool new_long_values = false;
-  for (size_t i = 0; i < def.columns.size(); ++i) {
-    const Value& v = p.values[i];
-    const bool out_of_row =
-        (def.columns[i].type == 0x0B || def.columns[i].type == 0x0C) && !v.is_null() &&
-        (v.kind() == Value::Kind::kText ? v.as_text().size() : v.as_binary().size()) >
-            kInlineLongValueLimit / 2;
-    long_values = long_values || out_of_row;
-    new_long_values = new_long_values || (out_of_row && !keep.count(def.columns[i].number));
-  }
-  {
-    DryLongValueSink dry(DataPageBuilder::MaxRowSize(w.pager()->page_size()));
-    s = EncodeRow(def.columns, p.values, &dry, &bytes, st.db->jet4);
-    if (!s.ok()) return s;
-  }
-  if (new_long_values && !st.db->freed_long_values.empty()) {
+  RowChange ch;
+  s = CheckKeys(st, &w, p, &ch);
+  if (s.ok() && !p.adding) s = ReadChangedRow(st, &w, p, &ch);
+  if (s.ok()) s = EncodeChangedRow(st, p, &ch);
+  if (!s.ok()) return s;
+  if (ch.new_long_values && !st.db->freed_long_values.empty()) {
     // Long values freed by earlier changes are freed now, for these to
     // take their place.
     s = st.db->Flush();
     if (!s.ok()) return s;
   }
+
   ChangeUndo undo(&st, &w);
   s = BeginChange(st, kBatchGrow, &undo);
   if (!s.ok()) return s;
   std::vector<uint32_t> freed;
-  if (long_values) {
-    LearnLongValueMaps(st, &w);
-    LongValueWriter lval(&w, st.db.get(), def.page, keep);
-    s = EncodeRow(def.columns, p.values, &lval, &bytes, st.db->jet4);
-    if (!s.ok()) return s;
-    RowView nv;
-    if (!lval.kept().empty() &&
-        !nv.Init(bytes.data(), static_cast<uint32_t>(bytes.size()), L, def.var_columns > 0)) {
-      return Corrupt("row encoding");
-    }
-    for (uint16_t number : lval.kept()) {
-      // The placeholder field gives way to the old one.
-      for (const ColumnDef& c : def.columns) {
-        const uint8_t *d = nullptr, *od = nullptr;
-        uint32_t n = 0, on = 0;
-        if (c.number != number || !nv.Bytes(c, &d, &n) || !old_view.Bytes(c, &od, &on) ||
-            n != format::kLongValueHeaderSize || on != n) {
-          continue;
-        }
-        std::memcpy(&bytes[static_cast<size_t>(d - bytes.data())], od, n);
-        old_rows.erase(number);
-      }
-    }
-    if (st.db->jet4) {
-      s = AddLongValuePagesToMaps(&w, def, lval.pages());
-      if (!s.ok()) return s;
-    }
-  }
-  for (const auto& [number, rows] : old_rows) freed.insert(freed.end(), rows.begin(), rows.end());
-
-  uint32_t ptr = p.row_pointer;
+  s = EncodeLongValues(st, &w, p, &ch, &freed);
+  if (!s.ok()) return s;
   if (p.adding) {
-    Result<uint32_t> placed = PlaceRow(st, &w, bytes);
+    Result<uint32_t> placed = PlaceRow(st, &w, ch.bytes);
     if (!placed.ok()) return placed.status();
-    ptr = *placed;
+    ch.ptr = *placed;
   } else {
-    // In place when the page takes it; otherwise the row moves and its slot
-    // points on to it, so index entries keep pointing at the slot.
-    std::vector<uint8_t> page;
-    const uint32_t pg = format::PointerPage(ptr);
-    s = w.Get(pg, &page);
+    ch.ptr = p.row_pointer;
+    s = ReplaceRow(st, &w, ch);
     if (!s.ok()) return s;
-    std::vector<Slot> slots;
-    if (!ReadSlots(page, &slots) || format::PointerSlot(ptr) >= slots.size()) {
-      return Corrupt("the changed row is missing");
-    }
-    Slot& slot = slots[format::PointerSlot(ptr)];
-    uint32_t target = 0;
-    if (slot.flags & format::kRowOverflow) {
-      if (slot.bytes.size() < 4) return Corrupt("bad moved row");
-      target = format::Load32(slot.bytes.data());
-    }
-    std::vector<uint8_t> laid = page;
-    std::vector<Slot> trial = slots;
-    trial[format::PointerSlot(ptr)].bytes = bytes;
-    trial[format::PointerSlot(ptr)].flags = 0;
-    if (WriteSlots(trial, &laid)) {
-      s = w.Put(pg, laid, kRoleData);
-      if (!s.ok()) return s;
-      if (target != 0) {
-        // The row came back home: the place it had moved to is freed.
-        s = FreeSlot(&w, target);
-        if (!s.ok()) return s;
-      }
-    } else {
-      Result<uint32_t> placed = PlaceRow(st, &w, bytes);
-      if (!placed.ok()) return placed.status();
-      // The moved row is flagged deleted alone: scans pass it over, its
-      // home slot leads to it, and its bytes are kept when the page is laid
-      // out again.
-      Result<uint8_t*> np = w.Modify(format::PointerPage(*placed), kRoleData);
-      if (!np.ok()) return np.status();
-      uint8_t* entry = *np + L.data_row_offsets + 2 * format::PointerSlot(*placed);
-      format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | format::kRowDeleted));
-      if (target != 0) {
-        // A row that had moved already: its old place is freed, else it
-        // would stay flagged as a moved row that no home slot leads to.
-        s = FreeSlot(&w, target);
-        if (!s.ok()) return s;
-      }
-      // The home page as the steps above left it.
-      s = w.Get(pg, &page);
-      if (!s.ok()) return s;
-      if (!ReadSlots(page, &slots)) return Corrupt("data page");
-      Slot& home = slots[format::PointerSlot(ptr)];
-      home.bytes.assign(4, 0);
-      format::Store32(home.bytes.data(), *placed);
-      home.flags = format::kRowOverflow;
-      if (!WriteSlots(slots, &page)) return Corrupt("data page");
-      s = w.Put(pg, page, kRoleData);
-      if (!s.ok()) return s;
-    }
   }
-
-  // Indexes.
   std::vector<std::pair<size_t, uint32_t>> fields;
-  const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
-  std::optional<size_t> block;
-  std::vector<uint32_t> new_roots(def.real_indexes.size(), 0);
-  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
-    RealIndexDef& ri = def.real_indexes[x];
-    const bool was = !p.adding && old_keys.listed[x];
-    if (!p.adding && old_keys.known[x] && old_keys.keys[x] == keys.keys[x] &&
-        was == keys.listed[x]) {
-      continue;
-    }
-    if (!p.adding && !keys.known[x]) continue;  // values unchanged (checked above)
-    IndexEditor ed(&w, def.page, ri.root_page);
-    if (was) {
-      s = old_keys.known[x] ? ed.Remove(old_keys.keys[x], rp) : ed.RemoveRow(rp);
-      if (!s.ok()) return s;
-    }
-    if (keys.listed[x]) {
-      s = ed.Insert(keys.keys[x], rp);
-      if (!s.ok()) return s;
-    }
-    if (!ed.new_pages().empty()) {
-      Result<std::vector<uint32_t>> had =
-          ReadUsageMap(*w.pager(), ri.used_pages, w.pager()->page_count());
-      if (!had.ok()) return had.status();
-      std::set<uint32_t> all(had->begin(), had->end());
-      all.insert(ed.new_pages().begin(), ed.new_pages().end());
-      s = w.RewriteMap(ri.used_pages, std::vector<uint32_t>(all.begin(), all.end()));
-      if (!s.ok()) return s;
-    }
-    if (ed.root() != ri.root_page) {
-      if (!block) {
-        Result<size_t> b = RealIndexBlockOffset(&w, def);
-        if (!b.ok()) return b.status();
-        block = *b;
-      }
-      fields.emplace_back(*block + x * L.real_index_size + L.ri_root_page, ed.root());
-      new_roots[x] = ed.root();
-    }
-  }
+  std::vector<uint32_t> new_roots;
+  s = UpdateIndexes(st, &w, p, ch, &fields, &new_roots);
+  if (!s.ok()) return s;
   // The definition last.
   if (p.adding) {
-    AddRowCountFields(L, def, def.row_count + 1, &fields);
-    fields.emplace_back(L.tdef_autonumber, autonumber);
+    AddRowCountFields(w.layout(), def, def.row_count + 1, &fields);
+    fields.emplace_back(w.layout().tdef_autonumber, autonumber);
   }
   if (!fields.empty()) {
     s = PatchDefinition(&w, def, fields);
@@ -2150,89 +2008,30 @@ Status RecordSet::Delete() {
   WriteGuard guard(st.db.get());
   s = ReloadDefinition(st);
   if (!s.ok()) return s;
-  // Only the indexed columns are read: the keys to remove; and where the
-  // row's long values are, to be freed after it.
-  std::vector<Value> values(st.def.columns.size());
-  std::vector<uint32_t> long_value_rows;
-  {
-    Result<const RowView*> row = st.scan->Row();
-    if (!row.ok()) return row.status();
-    long_value_rows = LongValueRowsOf(*st.db->pager, st.def, **row);
-    for (const RealIndexDef& ri : st.def.real_indexes) {
-      for (const IndexColumnDef& ic : ri.columns) {
-        if (ic.position < 0 || static_cast<size_t>(ic.position) >= values.size()) {
-          return Corrupt("an index names no column");
-        }
-        Result<Value> v =
-            DecodeValue(**row, st.def.columns[ic.position], *st.db->pager, st.db->code_page);
-        if (!v.ok()) return v.status();
-        values[ic.position] = std::move(v.value());
-      }
-    }
-  }
   RowKeys keys;
-  s = KeysOf(st.def, values, st.db->jet4, &keys, true);
+  std::vector<uint32_t> long_value_rows;
+  s = ReadDeletedRow(st, &keys, &long_value_rows);
   if (!s.ok()) return s;
   const uint32_t ptr = st.scan->row_pointer();
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
   PageWriter w(st.db.get());
-  const format::Layout& L = w.layout();
   ChangeUndo undo(&st, &w);
   s = BeginChange(st, kBatchShrink, &undo);
   if (!s.ok()) return s;
   // Index entries first: an entry never points at a deleted row.
-  for (size_t x = 0; x < st.def.real_indexes.size(); ++x) {
+  for (size_t x = 0; x < st.def.real_indexes.size() && s.ok(); ++x) {
     if (!keys.listed[x]) continue;
     IndexEditor ed(&w, st.def.page, st.def.real_indexes[x].root_page);
     s = keys.known[x] ? ed.Remove(keys.keys[x], rp) : ed.RemoveRow(rp);
-    if (!s.ok()) return s;
   }
-  // The row: its slot flagged deleted in place (its bytes count as free
-  // once the page is laid out again); a moved row's bytes are freed too.
-  Result<uint8_t*> page = w.Modify(rp.page, kRoleData);
-  if (!page.ok()) return page.status();
-  if (rp.row >= DataPageRowCount(*page, L)) return Corrupt("the row is missing");
-  uint32_t start = 0, end = 0;
-  uint16_t flags = 0;
-  uint32_t moved = 0;
-  if (LocateRow(*page, L, rp.row, &start, &end, &flags) && (flags & format::kRowOverflow) &&
-      end - start >= 4) {
-    moved = format::Load32(*page + start);
-  }
-  {
-    uint8_t* entry = *page + L.data_row_offsets + 2 * rp.row;
-    format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | kSlotFreed));
-  }
-  if (moved != 0) {
-    s = FreeSlot(&w, moved);
-    if (!s.ok()) return s;
-  }
+  if (s.ok()) s = FlagRowDeleted(&w, rp);
+  if (!s.ok()) return s;
   std::vector<std::pair<size_t, uint32_t>> fields;
   const uint32_t n = st.def.row_count > 0 ? st.def.row_count - 1 : 0;
-  AddRowCountFields(L, st.def, n, &fields);
+  AddRowCountFields(w.layout(), st.def, n, &fields);
   s = PatchDefinition(&w, st.def, fields);
+  if (s.ok() && n == 0 && st.def.row_count != 0) s = EmptyIndexes(st, &w);
   if (!s.ok()) return s;
-  if (n == 0 && st.def.row_count != 0) {
-    // The last row went: each index starts over as one empty leaf at its
-    // root, and its other pages go back to the file's free pages.
-    for (const RealIndexDef& ri : st.def.real_indexes) {
-      IndexPage empty;
-      empty.type = kIndexLeafPage;
-      empty.table_page = st.def.page;
-      std::vector<uint8_t> bytes;
-      s = EncodeIndexPage(empty, st.db->jet4, w.pager()->page_size(), &bytes);
-      if (s.ok()) s = w.Put(ri.root_page, bytes, kRoleIndex);
-      if (!s.ok()) return s;
-      Result<std::vector<uint32_t>> had =
-          ReadUsageMap(*w.pager(), ri.used_pages, w.pager()->page_count());
-      if (!had.ok()) return had.status();
-      s = w.RewriteMap(ri.used_pages, {ri.root_page});
-      for (uint32_t p : *had) {
-        if (s.ok() && p != ri.root_page) s = w.Release(p);
-      }
-      if (!s.ok()) return s;
-    }
-  }
   if (!long_value_rows.empty()) LearnLongValueMaps(st, &w);
   QueueFreedLongValues(st, long_value_rows);
   st.def.row_count = n;

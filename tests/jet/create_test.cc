@@ -356,6 +356,41 @@ TableSpec RulesSpec() {
   return t;
 }
 
+// The engine takes paths as UTF-8; a folder named outside the system's
+// code page must work on Windows too.
+TEST_F(CreateTest, NewFileGoesIntoAFolderWithANonAsciiName) {
+  const fs::path folder = fs::path(dir_.File("")) / fs::path(u8"Désa Ñusa 村");
+  ASSERT_TRUE(fs::create_directories(folder));
+  const std::u8string name = (folder / "baru.mdb").u8string();
+  const std::string path(name.begin(), name.end());
+  ASSERT_TRUE(CreateDatabase(path).ok());
+  TableSpec spec;
+  spec.name = "Warga";
+  spec.columns = {Column("Nama", ColumnType::kText, 30)};
+  Status s = CreateTable(path, spec, {{Value::Text("Ani")}});
+  ASSERT_TRUE(s.ok()) << s.description();
+  EXPECT_TRUE(ReadAll(path, "Warga") == std::vector<std::vector<Value>>{{Value::Text("Ani")}});
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+      << "nothing but the new file is left in the folder";
+}
+
+TEST_F(CreateTest, FileThatCannotBeWrittenLeavesNothingBehind) {
+  const std::string path = dir_.File("missing") + "/made.mdb";
+  EXPECT_EQ(CreateDatabase(path).code(), Code::kCannotOpen);
+  EXPECT_FALSE(fs::exists(dir_.File("missing")));
+}
+
+TEST_F(CreateTest, FileCutShortMidPageIsRefusedUntouched) {
+  std::vector<uint8_t> bytes = jet_test::ReadBytes(path_);
+  bytes.resize(bytes.size() - 100);
+  const std::string cut = dir_.Write("cut.mdb", bytes);
+  TableSpec spec;
+  spec.name = "T";
+  spec.columns = {Column("A", ColumnType::kLong)};
+  EXPECT_EQ(CreateTable(cut, spec).code(), Code::kNotADatabase);
+  EXPECT_TRUE(jet_test::ReadBytes(cut) == bytes);
+}
+
 TEST_F(CreateTest, RequiredAndZeroLengthPropertiesReadBack) {
   ASSERT_TRUE(
       CreateTable(path_, RulesSpec(),

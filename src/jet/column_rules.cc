@@ -1,0 +1,273 @@
+// The column rules and Access's messages (see column_rules.h).
+
+#include "jet/column_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "jet/row_encode.h"
+
+namespace jet {
+
+Status NullNotAllowed(const std::string& field) {
+  return Status(Code::kNullNotAllowed, "The field '" + field +
+                                           "' cannot contain a Null value because the Required "
+                                           "property for this field is set to True. Enter a "
+                                           "value in this field.");
+}
+
+Status ZeroLengthNotAllowed(const std::string& field) {
+  return Status(Code::kZeroLengthNotAllowed,
+                "Field '" + field + "' cannot be a zero-length string.");
+}
+
+Status FieldTooSmall() {
+  return Status(Code::kFieldTooSmall,
+                "The field is too small to accept the amount of data you attempted to add. "
+                "Try inserting or pasting less data.");
+}
+
+Status FieldTooSmall(const std::string& field) {
+  return Status(Code::kFieldTooSmall,
+                "The field is too small to accept the amount of data you attempted to add. "
+                "(field '" +
+                    field + "')");
+}
+
+Status TypeMismatch(const std::string& field) {
+  return Status(Code::kTypeMismatch, "Data type conversion error. (field '" + field + "')");
+}
+
+Status RecordTooLarge() { return Status(Code::kRecordTooLarge, "Record is too large."); }
+
+Status NullInPrimaryKey() {
+  return Status(Code::kNullNotAllowed, "Index or primary key cannot contain a Null value.");
+}
+
+Status DuplicateKey(const std::string& index) {
+  return Status(Code::kDuplicateKey,
+                "The changes you requested to the table were not successful because they would "
+                "create duplicate values in the index, primary key, or relationship. Change the "
+                "data in the field or fields that contain duplicate data, remove the index, or "
+                "redefine the index to permit duplicate entries and try again. (" +
+                    index + ")");
+}
+
+Status KeyTooLong() {
+  return Status(Code::kUnsupported, "An index key is too long for an index page.");
+}
+
+namespace {
+
+Status Mismatch() { return Status(Code::kTypeMismatch, "Data type conversion error."); }
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+bool ParseNumber(const std::string& text, double* out) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  const double d = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(d)) return false;
+  *out = d;
+  return true;
+}
+
+// "yyyy-mm-dd[ hh:nn[:ss]]" or "mm/dd/yyyy[ hh:nn[:ss]]".
+bool ParseDate(const std::string& text, double* out) {
+  const std::string t = Trim(text);
+  int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+  int n = 0;
+  char sep1 = 0, sep2 = 0;
+  if (std::sscanf(t.c_str(), "%d%c%d%c%d%n", &y, &sep1, &m, &sep2, &d, &n) == 5 && sep1 == sep2 &&
+      (sep1 == '-' || sep1 == '/')) {
+    if (sep1 == '/') {  // month/day/year
+      const int month = y, day = m, year = d;
+      y = year;
+      m = month;
+      d = day;
+    }
+    std::string rest = Trim(t.substr(n));
+    if (!rest.empty()) {
+      int k = 0;
+      if (std::sscanf(rest.c_str(), "%d:%d%n", &hh, &mm, &k) < 2) return false;
+      rest = rest.substr(k);
+      if (!rest.empty() && (std::sscanf(rest.c_str(), ":%d%n", &ss, &k) < 1 ||
+                            static_cast<size_t>(k) != rest.size())) {
+        return false;
+      }
+    }
+    if (m < 1 || m > 12 || d < 1 || d > 31 || hh < 0 || hh > 23 || mm < 0 || mm > 59 || ss < 0 ||
+        ss > 59 || y < 100 || y > 9999) {
+      return false;
+    }
+    *out = Value::FromDateParts(y, m, d, hh, mm, ss).as_date();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
+  using K = Value::Kind;
+  if (v.is_null()) return v;
+  const K k = v.kind();
+  double d = 0;
+  auto number_of = [&](double* out) -> bool {
+    switch (k) {
+      case K::kInteger:
+        *out = static_cast<double>(v.as_integer());
+        return true;
+      case K::kNumber:
+        *out = v.as_number();
+        return true;
+      case K::kCurrency:
+        *out = static_cast<double>(v.as_currency()) / 10000.0;
+        return true;
+      case K::kDate:
+        *out = v.as_date();
+        return true;
+      case K::kBool:
+        *out = v.as_bool() ? -1 : 0;
+        return true;
+      case K::kText:
+        return ParseNumber(v.as_text(), out);
+      default:
+        return false;
+    }
+  };
+  switch (static_cast<ColumnType>(c.type)) {
+    case ColumnType::kText:
+    case ColumnType::kMemo:
+      if (k == K::kText) return v;
+      if (k == K::kBinary) return Mismatch();
+      return Value::Text(v.ToText());
+    case ColumnType::kBool:
+      if (k == K::kBool) return v;
+      if (k == K::kText) {
+        const std::string t = Trim(v.as_text());
+        std::string l;
+        for (char ch : t)
+          l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+        if (l == "true" || l == "yes" || l == "on") return Value::Bool(true);
+        if (l == "false" || l == "no" || l == "off") return Value::Bool(false);
+      }
+      if (!number_of(&d)) return Mismatch();
+      return Value::Bool(d != 0);
+    case ColumnType::kByte:
+    case ColumnType::kInt:
+    case ColumnType::kLong: {
+      if (k == K::kInteger) {
+        d = static_cast<double>(v.as_integer());
+      } else if (!number_of(&d)) {
+        return Mismatch();
+      }
+      d = std::nearbyint(d);  // banker's rounding, as the interface rounds
+      const double lo = c.type == 0x02 ? 0 : c.type == 0x03 ? -32768.0 : -2147483648.0;
+      const double hi = c.type == 0x02 ? 255 : c.type == 0x03 ? 32767.0 : 2147483647.0;
+      if (d < lo || d > hi) return Mismatch();
+      return Value::Integer(static_cast<int64_t>(d));
+    }
+    case ColumnType::kMoney:
+      if (k == K::kCurrency) return v;
+      if (k == K::kInteger) return Value::Currency(v.as_integer() * 10000);
+      if (!number_of(&d) || std::fabs(d) > 9.2e14) return Mismatch();
+      return Value::Currency(static_cast<int64_t>(std::nearbyint(d * 10000.0)));
+    case ColumnType::kFloat:
+    case ColumnType::kDouble:
+      if (!number_of(&d)) return Mismatch();
+      if (c.type == 0x06 && std::fabs(d) > 3.402823466e38) return Mismatch();
+      return Value::Number(d);
+    case ColumnType::kDateTime:
+      if (k == K::kDate) return v;
+      if (k == K::kText) {
+        if (ParseDate(v.as_text(), &d)) return Value::Date(d);
+      }
+      if (k == K::kBool || !number_of(&d)) return Mismatch();
+      return Value::Date(d);
+    case ColumnType::kBinary:
+    case ColumnType::kOle:
+      if (k == K::kBinary) return v;
+      if (k == K::kText) {
+        return Value::Binary(std::vector<uint8_t>(v.as_text().begin(), v.as_text().end()));
+      }
+      return Mismatch();
+    case ColumnType::kGuid:
+      if (k == K::kText) return v;
+      return Mismatch();
+    case ColumnType::kNumeric:
+      if (k == K::kText) {
+        if (!ParseNumber(v.as_text(), &d)) return Mismatch();
+        return Value::Text(Trim(v.as_text()));
+      }
+      if (k == K::kBinary) return Mismatch();
+      return Value::Text(v.ToText());
+  }
+  return v;
+}
+
+Status CheckTextSize(const ColumnDef& c, const Value& v, bool jet4) {
+  const auto type = static_cast<ColumnType>(c.type);
+  if (v.kind() != Value::Kind::kText ||
+      !(type == ColumnType::kText || (type == ColumnType::kMemo && !jet4))) {
+    return Status::Ok();
+  }
+  size_t size = 0;
+  if (jet4) {
+    size = Utf16Length(v.as_text()) * 2;
+  } else {
+    std::vector<uint8_t> bytes;
+    Status s = EncodeJet3Text(v.as_text(), c.info.name, &bytes);
+    if (!s.ok()) return s;
+    size = bytes.size();
+  }
+  if (type == ColumnType::kText && size > c.length) return FieldTooSmall();
+  return Status::Ok();
+}
+
+void FillAutoNumbers(const std::vector<ColumnDef>& columns, std::vector<Value>* values,
+                     uint32_t* counter) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const ColumnDef& c = columns[i];
+    Value& v = (*values)[i];
+    if (!c.info.auto_number) continue;
+    const auto type = static_cast<ColumnType>(c.type);
+    if (type == ColumnType::kLong) {
+      if (v.is_null()) {
+        v = Value::Integer(static_cast<int64_t>(++*counter));
+      } else if (v.kind() == Value::Kind::kInteger && v.as_integer() > 0 &&
+                 v.as_integer() > static_cast<int64_t>(*counter)) {
+        *counter = static_cast<uint32_t>(std::min<int64_t>(v.as_integer(), INT32_MAX));
+      }
+    } else if (type == ColumnType::kGuid && v.is_null()) {
+      v = Value::Text(NewGuidText());
+    }
+  }
+}
+
+Status CheckColumnRules(const std::vector<ColumnDef>& columns, const std::vector<Value>& values) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const ColumnDef& c = columns[i];
+    const Value& v = values[i];
+    const auto type = static_cast<ColumnType>(c.type);
+    if (v.is_null() && c.info.required && type != ColumnType::kBool) {
+      return NullNotAllowed(c.info.name);
+    }
+    if (v.kind() == Value::Kind::kText && v.as_text().empty() &&
+        (type == ColumnType::kText || type == ColumnType::kMemo) && !c.info.allow_zero_length) {
+      return ZeroLengthNotAllowed(c.info.name);
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace jet
