@@ -210,6 +210,7 @@ class Win32Control : public ControlPeer {
   bool escaped_ = false;
   int index_at_open_ = -1;
   std::wstring text_at_open_;
+  int bar_value_ = spec_.minimum;  // a bar's position (set when it is made)
 };
 
 class Win32Window : public WindowPeer {
@@ -399,8 +400,15 @@ void Win32Control::AddItem(std::string_view item) {
 
 void Win32Control::SetValue(int value) {
   if (!Bar()) return;
-  SendMessageW(hwnd_, PBM_SETPOS,
-               static_cast<WPARAM>(std::clamp(value, spec_.minimum, spec_.maximum)), 0);
+  // A bar is set once for every row copied but moves a hundred times: a
+  // message to a control costs several trips to the Wine server (its
+  // subclass is looked up as a window property), so one that would not move
+  // the bar is not sent.
+  const int position = std::clamp(value, spec_.minimum, spec_.maximum);
+  if (position != bar_value_) {
+    bar_value_ = position;
+    SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  }
   window_.LetBarsPaint(hwnd_);
 }
 

@@ -295,6 +295,32 @@ TEST(ProgressBarTest, AValueOutsideTheRangeIsClamped) {
   EXPECT_EQ(bar->Value(), 0);
 }
 
+// A bar set again to where it stands stays there; set anywhere else it moves,
+// from its first position (its minimum) on.
+TEST(ProgressBarTest, ASecondSettingToTheSamePlaceKeepsItAndAnotherMovesIt) {
+  Win32Toolkit toolkit;
+  WindowSpec spec{
+      .name = "Menu_Seting", .caption = "Sedang memproses", .width = 3000, .height = 600};
+  spec.controls = {{.kind = ControlKind::kProgressBar,
+                    .name = "pbar2",
+                    .at = {0, 0, 3000, 300},
+                    .minimum = 10,
+                    .maximum = 100}};
+  Window window(toolkit, spec);
+  if (HandleOf(window.peer()) == nullptr) GTEST_SKIP() << "no display to open windows on";
+  ProgressBar* bar = window.Get<ProgressBar>("pbar2");
+  bar->SetValue(3);
+  EXPECT_EQ(bar->Value(), 10);
+  bar->SetValue(40);
+  bar->SetValue(40);
+  EXPECT_EQ(bar->Value(), 40);
+  bar->SetValue(500);
+  bar->SetValue(100);
+  EXPECT_EQ(bar->Value(), 100);
+  bar->SetValue(40);
+  EXPECT_EQ(bar->Value(), 40);
+}
+
 TEST(PixelsAtTest, TwipsFollowTheScreensDotsPerInch) {
   EXPECT_EQ(PixelsAt(1440, 96), 96);
   EXPECT_EQ(PixelsAt(1440, 120), 120);
