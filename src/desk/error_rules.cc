@@ -4,6 +4,10 @@
 
 namespace desk {
 
+std::string RunTimeErrorText(int number, const std::string& description) {
+  return "Run-time error '" + std::to_string(number) + "':\n\n" + description;
+}
+
 bool Strict::Ok(const jet::Status& status) {
   // Once the program has been ended nothing more may happen, even where the
   // desk lets the call return (the scripted desk).

@@ -15,6 +15,7 @@
 #ifndef NUVADRI_DESK_ERROR_RULES_H_
 #define NUVADRI_DESK_ERROR_RULES_H_
 
+#include <string>
 #include <type_traits>
 
 #include "desk/desk.h"
@@ -22,6 +23,10 @@
 #include "jet/status.h"
 
 namespace desk {
+
+// The run-time error report's text: "Run-time error 'N':", a blank line and
+// the description (the window backends show it with the program title).
+std::string RunTimeErrorText(int number, const std::string& description);
 
 class ErrorRule {
  public:

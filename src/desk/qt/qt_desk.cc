@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "desk/error_rules.h"
 #include "desk/files.h"
 
 namespace desk {
@@ -66,10 +67,6 @@ QString DisplayText(const std::string& text) {
 }
 
 }  // namespace
-
-std::string RunTimeErrorText(int number, const std::string& description) {
-  return "Run-time error '" + std::to_string(number) + "':\n\n" + description;
-}
 
 QtDesk::QtDesk(std::string program_title, std::string drive_c_root)
     : title_(std::move(program_title)),

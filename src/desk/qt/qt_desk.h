@@ -49,10 +49,6 @@ class QtDesk : public Desk {
   std::string drive_c_root_;
 };
 
-// The run-time error report's text: "Run-time error 'N':", a blank line and
-// the description.
-std::string RunTimeErrorText(int number, const std::string& description);
-
 }  // namespace desk
 
 #endif  // NUVADRI_DESK_QT_QT_DESK_H_

@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "desk/error_rules.h"
 #include "desk/files.h"
 #include "desk/programs.h"
 
@@ -115,8 +116,7 @@ Button Win32Desk::MessageBox(const Message& message) {
 }
 
 void Win32Desk::RunTimeError(int number, const std::string& description) {
-  Show("Run-time error '" + std::to_string(number) + "':\n\n" + description, title_,
-       MB_OK | MB_ICONHAND);
+  Show(RunTimeErrorText(number, description), title_, MB_OK | MB_ICONHAND);
 }
 
 bool Win32Desk::StartProgram(const std::string& path) { return StartProgramDetached(path); }
