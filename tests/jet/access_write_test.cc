@@ -531,8 +531,9 @@ TEST(Jet3WriteTest, ColumnsFlaggedAsAutoNumberButNotLongTakeValues) {
     int flagged = 0;
     for (size_t i = 0; i < columns; ++i) {
       uint8_t* e = tdef + entries + i * format::kJet3.column_entry_size;
-      if (e[format::kJet3.col_type] == 0x0A || e[format::kJet3.col_type] == 0x08 ||
-          e[format::kJet3.col_type] == 0x05 || e[format::kJet3.col_type] == 0x03) {
+      const auto type = static_cast<ColumnType>(e[format::kJet3.col_type]);
+      if (type == ColumnType::kText || type == ColumnType::kDateTime ||
+          type == ColumnType::kMoney || type == ColumnType::kInt) {
         e[format::kJet3.col_flags] |= format::kColumnAutoLong;
         ++flagged;
       }
