@@ -41,18 +41,14 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 }
 
 namespace {
-// Text is decoded a few characters at a time into a small buffer on the
-// stack and appended from there, so that a short value costs one append.
-constexpr size_t kChunk = 256;
-
-// Eight bytes as one little-endian word, so that eight characters of plain
-// ASCII are checked and moved at once.
+// Eight bytes as one little-endian word, so that plain ASCII is checked
+// (and, for UTF-16, narrowed) several characters at a time.
 inline uint64_t Load64Le(const uint8_t* p) { return format::Load64(p); }
-inline void Store64Le(char* p, uint64_t w) {
+inline void Store32Le(char* p, uint32_t w) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &w, 8);
+    std::memcpy(p, &w, 4);
   } else {
-    for (int k = 0; k < 8; ++k) p[k] = static_cast<char>(w >> (8 * k));
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(w >> (8 * k));
   }
 }
 
@@ -60,6 +56,18 @@ inline void Store64Le(char* p, uint64_t w) {
 inline bool AllAsciiBytes(uint64_t w) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   return ((w | ((w - kOnes) & ~w)) & kHigh) == 0;
+}
+
+// The length of the run of ASCII bytes (01..7F, or 00..7F with_zero) at
+// the start of data.
+size_t AsciiRun(const uint8_t* data, size_t size, bool with_zero) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const uint64_t w = Load64Le(data + i);
+    if (with_zero ? (w & 0x8080808080808080ull) != 0 : !AllAsciiBytes(w)) break;
+  }
+  while (i < size && data[i] < 0x80 && (with_zero || data[i] != 0)) ++i;
+  return i;
 }
 
 // The low bytes of a word's four UTF-16 units, packed into four bytes.
@@ -89,46 +97,30 @@ size_t AppendOneUtf16(const uint8_t* p, size_t units, std::string* out) {
 // Compressed text: one byte a character (Latin-1) from data on, until a 00
 // byte switches to two bytes a character and the next 00 back.
 void AppendCompressedJet4Text(const uint8_t* data, size_t size, std::string* out) {
-  char buf[kChunk];
-  size_t n = 0;
   bool compressed = true;
   size_t i = 0;
-  auto flush = [&] {
-    out->append(buf, n);
-    n = 0;
-  };
   while (i < size) {
-    if (n + 8 > kChunk) flush();
-    if (compressed && i + 8 <= size) {
-      const uint64_t w = Load64Le(data + i);
-      if (AllAsciiBytes(w)) {
-        std::memcpy(buf + n, data + i, 8);
-        n += 8;
-        i += 8;
+    if (compressed) {
+      // A run of ASCII bytes is already UTF-8.
+      const size_t run = AsciiRun(data + i, size - i, false);
+      if (run > 0) {
+        out->append(reinterpret_cast<const char*>(data + i), run);
+        i += run;
         continue;
       }
     }
-    const uint8_t b = data[i];
-    if (b == 0x00) {
+    if (data[i] == 0x00) {
       compressed = !compressed;
       ++i;
     } else if (compressed) {
-      if (b < 0x80) {
-        buf[n++] = static_cast<char>(b);
-      } else {
-        buf[n++] = static_cast<char>(0xC0 | (b >> 6));
-        buf[n++] = static_cast<char>(0x80 | (b & 0x3F));
-      }
-      ++i;
+      AppendUtf8(data[i++], out);
     } else if (i + 1 < size) {
-      flush();
       AppendOneUtf16(data + i, 1, out);
       i += 2;
     } else {
       break;
     }
   }
-  flush();
 }
 }  // namespace
 
@@ -138,58 +130,46 @@ void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
     AppendCompressedJet4Text(data + 2, size - 2, out);
     return;
   }
-  // Plain UTF-16LE. ASCII runs, the common case, go eight characters at a
-  // time (a unit is ASCII when no bit of 0xFF80 is set).
+  // Plain UTF-16LE. All-ASCII text, the common case, is written straight
+  // into the string four characters at a time (a unit is ASCII when no bit
+  // of 0xFF80 is set); at the first other unit the rest is decoded one code
+  // point at a time.
   constexpr uint64_t kNotAscii = 0xFF80FF80FF80FF80ull;
   const size_t units = size / 2;
-  char buf[kChunk];
+  const size_t base = out->size();
+  out->resize(base + units);
+  char* w = out->data() + base;
   size_t i = 0;
+  for (; i + 4 <= units; i += 4) {
+    const uint64_t four = Load64Le(data + 2 * i);
+    if ((four & kNotAscii) != 0) break;
+    Store32Le(w + i, PackUnits(four));
+  }
+  for (; i < units; ++i) {
+    const uint8_t lo = data[2 * i], hi = data[2 * i + 1];
+    if (hi != 0 || lo >= 0x80) break;
+    w[i] = static_cast<char>(lo);
+  }
+  out->resize(base + i);
   while (i < units) {
-    const size_t limit = std::min(units - i, kChunk);
-    const uint8_t* p = data + 2 * i;
-    size_t n = 0;
-    for (; n + 8 <= limit; n += 8) {
-      const uint64_t a = Load64Le(p + 2 * n), b = Load64Le(p + 2 * n + 8);
-      if (((a | b) & kNotAscii) != 0) break;
-      const uint64_t packed = PackUnits(a) | (static_cast<uint64_t>(PackUnits(b)) << 32);
-      Store64Le(buf + n, packed);
+    const uint8_t lo = data[2 * i], hi = data[2 * i + 1];
+    if (hi == 0 && lo < 0x80) {
+      out->push_back(static_cast<char>(lo));
+      ++i;
+    } else {
+      i += AppendOneUtf16(data + 2 * i, units - i, out);
     }
-    for (; n < limit; ++n) {
-      const uint8_t lo = p[2 * n], hi = p[2 * n + 1];
-      if (hi != 0 || lo >= 0x80) break;
-      buf[n] = static_cast<char>(lo);
-    }
-    out->append(buf, n);
-    i += n;
-    if (n < limit) i += AppendOneUtf16(data + 2 * i, units - i, out);
   }
 }
 
 void AppendCodePageText(const uint8_t* data, size_t size, uint16_t /*code_page*/,
                         std::string* out) {
-  char buf[kChunk];
-  size_t n = 0;
   for (size_t i = 0; i < size;) {
-    if (n + 8 > kChunk) {
-      out->append(buf, n);
-      n = 0;
-    }
-    if (i + 8 <= size && (Load64Le(data + i) & 0x8080808080808080ull) == 0) {
-      std::memcpy(buf + n, data + i, 8);  // eight ASCII bytes are UTF-8 already
-      n += 8;
-      i += 8;
-      continue;
-    }
-    const uint8_t b = data[i++];
-    if (b < 0x80) {
-      buf[n++] = static_cast<char>(b);
-    } else {
-      out->append(buf, n);
-      n = 0;
-      AppendUtf8(Cp1252ToUnicode(b), out);
-    }
+    const size_t run = AsciiRun(data + i, size - i, true);  // already UTF-8
+    out->append(reinterpret_cast<const char*>(data + i), run);
+    i += run;
+    if (i < size) AppendUtf8(Cp1252ToUnicode(data[i++]), out);
   }
-  out->append(buf, n);
 }
 
 }  // namespace jet
