@@ -123,7 +123,7 @@ class TableScanner {
   Status Start();
   // Moves to the next row; at_end() afterwards when there is none.
   Status Next() {
-    if (at_end_) return NoCurrent();
+    if (at_end_) return NoCurrentRecord();
     ++slot_;
     ++position_;
     // The common case, a live row further on the same page, needs no call.
@@ -157,7 +157,6 @@ class TableScanner {
   const std::vector<uint32_t>& pages() const { return pages_; }
 
  private:
-  static Status NoCurrent();
   // Makes pages_[page_index_] the current page, from the run copied ahead
   // or from a new run.
   Status LoadPage();

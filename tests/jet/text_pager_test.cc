@@ -120,6 +120,21 @@ TEST(PagerTest, CuttingFileStopsWritingAfterItsAllowance) {
   EXPECT_EQ(back[0], 0x11);
 }
 
+// Access says 3024 "Could not find file" for a missing file, however it is
+// opened; for writing too, where the page file is opened without a look at
+// the header first.
+TEST(PagerTest, AMissingFileIsNotFoundWhicheverWayItIsOpened) {
+  const std::string path = ::testing::TempDir() + "nuvadri-no-such-folder/Penduduk.mdb";
+  const std::string said = "Could not find file '" + path + "'.";
+  for (bool read_only : {true, false}) {
+    auto file = jet::FilePageFile::Open(path, 4096, read_only);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.status().code(), jet::Code::kFileNotFound);
+    EXPECT_EQ(file.status().description(), said);
+  }
+  EXPECT_EQ(jet::Database::Open(path).status().description(), said);
+}
+
 TEST(PagerTest, CacheHoldsAtMostItsCapacity) {
   std::vector<uint8_t> bytes(4096 * 50);
   for (size_t p = 0; p < 50; ++p) bytes[p * 4096] = static_cast<uint8_t>(p);
