@@ -43,29 +43,6 @@ Status Damaged(const std::string& what) {
 }
 }  // namespace
 
-uint16_t DataPageRowCount(const uint8_t* page, const format::Layout& L) {
-  uint16_t n = format::Load16(page + L.data_row_count);
-  if (L.data_row_offsets + 2u * n > L.page_size) return 0;
-  return n;
-}
-
-bool LocateRow(const uint8_t* page, const format::Layout& L, uint32_t slot, uint32_t* start,
-               uint32_t* end, uint16_t* flags) {
-  uint16_t n = DataPageRowCount(page, L);
-  if (slot >= n) return false;
-  uint16_t raw = format::Load16(page + L.data_row_offsets + 2 * slot);
-  uint32_t s = raw & format::kRowOffsetMask;
-  uint32_t e =
-      slot == 0
-          ? L.page_size
-          : (format::Load16(page + L.data_row_offsets + 2 * (slot - 1)) & format::kRowOffsetMask);
-  *flags = raw & (format::kRowDeleted | format::kRowOverflow);
-  if (s < L.data_row_offsets + 2u * n || e > L.page_size || s > e) return false;
-  *start = s;
-  *end = e;
-  return true;
-}
-
 Status ReadRowBytes(PageSource& source, uint32_t ptr, std::vector<uint8_t>* out) {
   const format::Layout& L = format::Layout::For(source.jet4());
   const uint8_t* d = nullptr;
@@ -84,76 +61,23 @@ Status ReadRowBytes(PageSource& source, uint32_t ptr, std::vector<uint8_t>* out)
   return Status::Ok();
 }
 
-bool RowView::Init(const uint8_t* row, uint32_t size, const format::Layout& L,
-                   bool has_var_columns) {
-  row_ = row;
-  size_ = size;
-  if (size < L.row_column_count_size) return false;
-  column_count_ = L.jet4 ? format::Load16(row) : row[0];
-  uint32_t mask = (column_count_ + 7) / 8;
-  if (mask + L.row_column_count_size > size) return false;
-  null_mask_ = size - mask;
-  fixed_start_ = L.row_column_count_size;
-  var_count_ = 0;
-  jet4_ = L.jet4;
-  var_offsets_.clear();
-  if (has_var_columns) {
-    if (L.jet4) {
-      if (null_mask_ < 2 + L.row_column_count_size) return false;
-      var_count_ = format::Load16(row + null_mask_ - 2);
-      // var_count_ + 1 entries below the count.
-      if (static_cast<uint64_t>(var_count_ + 1) * 2 + 2 + L.row_column_count_size > null_mask_) {
-        return false;
-      }
-      var_table_ = null_mask_ - 4;
-    } else {
-      if (null_mask_ < 1 + L.row_column_count_size) return false;
-      var_count_ = row[null_mask_ - 1];
-      int64_t jumps = (static_cast<int64_t>(size) - 1) / 256;
-      int64_t col_ptr = static_cast<int64_t>(null_mask_) - jumps - 2;
-      // The last jump may be a placeholder that no offset uses; it still
-      // takes its byte.
-      if ((col_ptr - static_cast<int64_t>(var_count_)) / 256 < jumps) --jumps;
-      if (col_ptr - static_cast<int64_t>(var_count_) < 1) return false;
-      var_offsets_.resize(var_count_ + 1);
-      int64_t used = 0;
-      for (uint32_t i = 0; i <= var_count_; ++i) {
-        while (used < jumps && i == row[null_mask_ - 2 - used]) ++used;
-        var_offsets_[i] = static_cast<uint16_t>(row[col_ptr - i] + used * 256);
-      }
-    }
+bool RowView::InitJet3VarOffsets(const format::Layout& L) {
+  if (null_mask_ < 1 + L.row_column_count_size) return false;
+  const uint8_t* row = row_;
+  var_count_ = row[null_mask_ - 1];
+  int64_t jumps = (static_cast<int64_t>(size_) - 1) / 256;
+  int64_t col_ptr = static_cast<int64_t>(null_mask_) - jumps - 2;
+  // The last jump may be a placeholder that no offset uses; it still
+  // takes its byte.
+  if ((col_ptr - static_cast<int64_t>(var_count_)) / 256 < jumps) --jumps;
+  if (col_ptr - static_cast<int64_t>(var_count_) < 1) return false;
+  var_offsets_.resize(var_count_ + 1);
+  int64_t used = 0;
+  for (uint32_t i = 0; i <= var_count_; ++i) {
+    while (used < jumps && i == row[null_mask_ - 2 - used]) ++used;
+    var_offsets_[i] = static_cast<uint16_t>(row[col_ptr - i] + used * 256);
   }
   fixed_count_ = column_count_ >= var_count_ ? column_count_ - var_count_ : 0;
-  return true;
-}
-
-bool RowView::Present(const ColumnDef& c) const {
-  if (c.number >= column_count_) return false;
-  return (row_[null_mask_ + c.number / 8] >> (c.number % 8)) & 1;
-}
-
-bool RowView::Bytes(const ColumnDef& c, const uint8_t** data, uint32_t* size) const {
-  if (!Present(c)) return false;
-  if (c.fixed) {
-    if (c.fixed_ordinal >= fixed_count_) return false;
-    uint32_t s = fixed_start_ + c.fixed_offset;
-    if (s > null_mask_ || c.length > null_mask_ - s) return false;
-    *data = row_ + s;
-    *size = c.length;
-    return true;
-  }
-  if (c.var_index >= var_count_) return false;
-  uint32_t s, e;
-  if (jet4_) {
-    s = format::Load16(row_ + var_table_ - 2 * c.var_index);
-    e = format::Load16(row_ + var_table_ - 2 * (c.var_index + 1));
-  } else {
-    s = var_offsets_[c.var_index];
-    e = var_offsets_[c.var_index + 1];
-  }
-  if (s > e || e > null_mask_) return false;
-  *data = row_ + s;
-  *size = e - s;
   return true;
 }
 
@@ -243,7 +167,7 @@ Result<bool> AppendText(const RowView& row, const ColumnDef& c, PageSource& sour
     d = lv.data();
     n = static_cast<uint32_t>(lv.size());
   }
-  if (source.jet4()) {
+  if (row.jet4()) {
     AppendJet4Text(d, n, out);
   } else {
     AppendCodePageText(d, n, code_page, out);
@@ -288,7 +212,7 @@ Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& so
     }
     case ColumnType::kText: {
       std::string s;
-      if (source.jet4()) {
+      if (row.jet4()) {
         AppendJet4Text(d, n, &s);
       } else {
         AppendCodePageText(d, n, code_page, &s);
@@ -302,7 +226,7 @@ Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& so
       if (!s.ok()) return s;
       if (c.type == ColumnType::kOle) return Value::Binary(std::move(lv));
       std::string t;
-      if (source.jet4()) {
+      if (row.jet4()) {
         AppendJet4Text(lv.data(), lv.size(), &t);
       } else {
         AppendCodePageText(lv.data(), lv.size(), code_page, &t);

@@ -21,13 +21,30 @@
 namespace jet {
 
 // The row count of a data page, or 0 when the count's table cannot fit.
-uint16_t DataPageRowCount(const uint8_t* page, const format::Layout& layout);
+inline uint16_t DataPageRowCount(const uint8_t* page, const format::Layout& L) {
+  uint16_t n = format::Load16(page + L.data_row_count);
+  if (L.data_row_offsets + 2u * n > L.page_size) return 0;
+  return n;
+}
 
 // Bounds of row slot on a data page: [*start, *end) and the slot's flag bits
 // (kRowDeleted, kRowOverflow). False when the slot does not exist or its
 // bounds are not inside the page.
-bool LocateRow(const uint8_t* page, const format::Layout& layout, uint32_t slot, uint32_t* start,
-               uint32_t* end, uint16_t* flags);
+inline bool LocateRow(const uint8_t* page, const format::Layout& L, uint32_t slot, uint32_t* start,
+                      uint32_t* end, uint16_t* flags) {
+  const uint16_t n = DataPageRowCount(page, L);
+  if (slot >= n) return false;
+  const uint8_t* offsets = page + L.data_row_offsets;
+  const uint16_t raw = format::Load16(offsets + 2 * slot);
+  const uint32_t s = raw & format::kRowOffsetMask;
+  const uint32_t e =
+      slot == 0 ? L.page_size : (format::Load16(offsets + 2 * (slot - 1)) & format::kRowOffsetMask);
+  *flags = raw & (format::kRowDeleted | format::kRowOverflow);
+  if (s < L.data_row_offsets + 2u * n || e > L.page_size || s > e) return false;
+  *start = s;
+  *end = e;
+  return true;
+}
 
 // Reads the bytes of the row at row pointer ptr (data or long-value page),
 // following no overflow pointers. kCorrupt when it is not there.
@@ -104,21 +121,75 @@ bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page);
 // ---- Reading rows ----
 
 // The parts of one row. Init points it at a row's bytes (which must stay
-// valid while it is used); the accessors then cost no allocation.
+// valid while it is used); the accessors then cost no allocation, and no
+// call: a scan reads a few columns of every row through them.
 class RowView {
  public:
   // False when the row is malformed (counts that do not fit its bytes).
   // has_var_columns: the table has variable columns (rows then carry an
   // offset table).
-  bool Init(const uint8_t* row, uint32_t size, const format::Layout& layout, bool has_var_columns);
+  bool Init(const uint8_t* row, uint32_t size, const format::Layout& L, bool has_var_columns) {
+    row_ = row;
+    size_ = size;
+    jet4_ = L.jet4;
+    var_count_ = 0;
+    if (size < L.row_column_count_size) return false;
+    column_count_ = L.jet4 ? format::Load16(row) : row[0];
+    const uint32_t mask = (column_count_ + 7) / 8;
+    if (mask + L.row_column_count_size > size) return false;
+    null_mask_ = size - mask;
+    fixed_start_ = L.row_column_count_size;
+    if (has_var_columns) {
+      if (!L.jet4) return InitJet3VarOffsets(L);
+      if (null_mask_ < 2 + L.row_column_count_size) return false;
+      var_count_ = format::Load16(row + null_mask_ - 2);
+      // var_count_ + 1 entries below the count.
+      if (static_cast<uint64_t>(var_count_ + 1) * 2 + 2 + L.row_column_count_size > null_mask_) {
+        return false;
+      }
+      var_table_ = null_mask_ - 4;
+    }
+    fixed_count_ = column_count_ >= var_count_ ? column_count_ - var_count_ : 0;
+    return true;
+  }
 
+  bool jet4() const { return jet4_; }
   // Whether column c has a value (for Yes/No: its value).
-  bool Present(const ColumnDef& c) const;
+  bool Present(const ColumnDef& c) const {
+    if (c.number >= column_count_) return false;
+    return (row_[null_mask_ + c.number / 8] >> (c.number % 8)) & 1;
+  }
   // The bytes of column c (fixed: length bytes; variable: as stored).
   // False when the column is Null or missing from this row.
-  bool Bytes(const ColumnDef& c, const uint8_t** data, uint32_t* size) const;
+  bool Bytes(const ColumnDef& c, const uint8_t** data, uint32_t* size) const {
+    if (!Present(c)) return false;
+    uint32_t s, e;
+    if (c.fixed) {
+      if (c.fixed_ordinal >= fixed_count_) return false;
+      s = fixed_start_ + c.fixed_offset;
+      if (s > null_mask_ || c.length > null_mask_ - s) return false;
+      e = s + c.length;
+    } else {
+      if (c.var_index >= var_count_) return false;
+      if (jet4_) {
+        s = format::Load16(row_ + var_table_ - 2 * c.var_index);
+        e = format::Load16(row_ + var_table_ - 2 * (c.var_index + 1));
+      } else {
+        s = var_offsets_[c.var_index];
+        e = var_offsets_[c.var_index + 1];
+      }
+      if (s > e || e > null_mask_) return false;
+    }
+    *data = row_ + s;
+    *size = e - s;
+    return true;
+  }
 
  private:
+  // Jet 3 rows: reads the variable offsets, with their jump table, into
+  // var_offsets_, and the counts that follow from them.
+  bool InitJet3VarOffsets(const format::Layout& L);
+
   const uint8_t* row_ = nullptr;
   uint32_t size_ = 0;
   uint32_t column_count_ = 0;

@@ -186,8 +186,8 @@ Status TableScanner::Start() {
   // A table's pages lie inside the file: one past its end means the file
   // was cut short, and the table cannot be read whole.
   const uint8_t* last = nullptr;  // the file may have grown since it was opened
-  if (pager_ != nullptr && !pages->empty() && pages->back() >= pager_->page_count() &&
-      !pager_->Read(pages->back(), &last).ok()) {
+  if (!pages->empty() && pages->back() >= source_->page_count() &&
+      !source_->Read(pages->back(), &last).ok()) {
     return Status(Code::kCorrupt, "The database is damaged: the table's page " +
                                       std::to_string(pages->back()) +
                                       " lies beyond the end of the file.");
@@ -195,7 +195,8 @@ Status TableScanner::Start() {
   pages_ = std::move(pages.value());
   page_index_ = 0;
   position_ = 0;
-  page_.resize(source_->page_size());
+  run_pages_ = 0;
+  run_limit_ = 1;
   slots_ = 0;
   slot_ = 0;
   page_no_ = 0;
@@ -213,33 +214,49 @@ Status TableScanner::LoadPage() {
   page_no_ = pages_[page_index_];
   slot_ = 0;
   slots_ = 0;
-  if (pager_ != nullptr) {
-    Status s = pager_->ReadInto(page_no_, page_.data());
+  const uint32_t size = source_->page_size();
+  if (page_index_ < run_first_ || page_index_ >= run_first_ + run_pages_ ||
+      source_->change_count() != run_changes_) {
+    // A new run: the neighbouring pages that follow, as many as the run
+    // length has grown to.
+    uint32_t n = 1;
+    while (n < run_limit_ && page_index_ + n < pages_.size() &&
+           pages_[page_index_ + n] == page_no_ + n) {
+      ++n;
+    }
+    run_pages_ = 0;
+    run_first_ = page_index_;
+    run_changes_ = source_->change_count();
+    if (run_.size() < static_cast<size_t>(n) * size) run_.resize(static_cast<size_t>(n) * size);
+    Status s = source_->ReadPages(page_no_, n, run_.data());
+    if (!s.ok() && n > 1) {
+      // A page further on cannot be read: this one alone, so that the
+      // rows before it are still walked.
+      n = 1;
+      s = source_->ReadPages(page_no_, 1, run_.data());
+    }
     if (!s.ok()) return s;
-  } else {
-    const uint8_t* d = nullptr;
-    Status s = source_->Read(page_no_, &d);
-    if (!s.ok()) return s;
-    std::memcpy(page_.data(), d, page_.size());
+    run_pages_ = n;
+    run_limit_ = std::min(run_limit_ * 2, kMaxRun);
   }
-  const format::Layout& L = format::Layout::For(source_->jet4());
+  page_ = run_.data() + (page_index_ - run_first_) * size;
   // Pages the map marks that hold no rows of this table are passed over.
-  const uint8_t* d = page_.data();
-  if (d[0] != format::kPageData || format::Load32(d + L.data_tdef_page) != def_->page) {
+  if (page_[0] != format::kPageData ||
+      format::Load32(page_ + layout_->data_tdef_page) != def_->page) {
     return Status::Ok();
   }
-  slots_ = DataPageRowCount(d, L);
+  slots_ = DataPageRowCount(page_, *layout_);
   return Status::Ok();
 }
 
 Status TableScanner::SeekRow() {
-  const format::Layout& L = format::Layout::For(source_->jet4());
+  const format::Layout& L = *layout_;
   row_ready_ = false;
   while (true) {
     while (slot_ < slots_) {
       uint32_t start, end;
       uint16_t flags;
-      if (!LocateRow(page_.data(), L, slot_, &start, &end, &flags)) {
+      if (!LocateRow(page_, L, slot_, &start, &end, &flags)) {
         at_end_ = true;
         return Status(Code::kCorrupt, "The database is damaged: row " + std::to_string(slot_) +
                                           " of page " + std::to_string(page_no_) +
@@ -253,7 +270,7 @@ Status TableScanner::SeekRow() {
         // The row moved; the slot holds where to. Follow a few hops at most.
         if (end - start < 4)
           return Status(Code::kCorrupt, "The database is damaged: bad moved row.");
-        uint32_t ptr = format::Load32(page_.data() + start);
+        uint32_t ptr = format::Load32(page_ + start);
         Status s;
         for (int hop = 0;; ++hop) {
           if (hop == 8) return Status(Code::kCorrupt, "The database is damaged: moved row loops.");
@@ -278,7 +295,7 @@ Status TableScanner::SeekRow() {
         row_size_ = static_cast<uint32_t>(moved_.size());
         return Status::Ok();
       }
-      row_data_ = page_.data() + start;
+      row_data_ = page_ + start;
       row_size_ = end - start;
       return Status::Ok();
     }
@@ -298,6 +315,8 @@ Status TableScanner::SeekRow() {
 Status TableScanner::Reload() {
   if (at_end_ || pages_.empty()) return Status::Ok();
   const uint32_t slot = slot_;
+  run_pages_ = 0;  // the page was written: read it again, alone
+  run_limit_ = 1;
   Status s = LoadPage();
   if (!s.ok()) {
     at_end_ = true;
@@ -309,18 +328,8 @@ Status TableScanner::Reload() {
   return s;
 }
 
-Status TableScanner::Next() {
-  if (at_end_) return NoCurrentRecord();
-  ++slot_;
-  ++position_;
-  Status s = SeekRow();
-  if (!s.ok()) at_end_ = true;  // a damaged row ends the walk
-  return s;
-}
-
 void TableScanner::PrepareRow() const {
-  row_bad_ =
-      !row_.Init(row_data_, row_size_, format::Layout::For(source_->jet4()), def_->var_columns > 0);
+  row_bad_ = !row_.Init(row_data_, row_size_, *layout_, def_->var_columns > 0);
   row_ready_ = true;
 }
 

@@ -330,6 +330,24 @@ bool PagesInFile(std::intptr_t file, uint32_t page_size, uint32_t* pages) {
 }
 }  // namespace
 
+Status PageSource::ReadPages(uint32_t first, uint32_t count, uint8_t* buf) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* d = nullptr;
+    Status s = Read(first + i, &d);
+    if (!s.ok()) return s;
+    std::memcpy(buf + static_cast<size_t>(i) * page_size(), d, page_size());
+  }
+  return Status::Ok();
+}
+
+Status PageFile::ReadPages(uint32_t first, uint32_t count, uint8_t* buf) {
+  for (uint32_t i = 0; i < count; ++i) {
+    Status s = ReadPage(first + i, buf + static_cast<size_t>(i) * page_size());
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 Status ReadFileStart(const std::string& path, uint8_t* buf, size_t size, size_t* got) {
   *got = 0;
   std::intptr_t file = 0;
@@ -408,6 +426,25 @@ Status FilePageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
   return Status::Ok();
 }
 
+Status FilePageFile::ReadPages(uint32_t first, uint32_t count, uint8_t* buf) {
+  if (count == 0) return Status::Ok();
+  const uint64_t end = uint64_t{first} + count;
+  if (end > page_count_) {
+    uint32_t pages = 0;
+    if (PagesInFile(file_, page_size_, &pages)) page_count_ = std::max(page_count_, pages);
+    if (end > page_count_) return PageMissing(std::max(first, page_count_));
+  }
+  const size_t size = static_cast<size_t>(count) * page_size_;
+  size_t done = 0;
+  while (done < size) {
+    // (A read may stop short of what was asked; the rest is asked again.)
+    int64_t got = ReadAt(file_, buf + done, size - done, uint64_t{first} * page_size_ + done);
+    if (got <= 0) return Status(Code::kIoError, "Disk or network error.");
+    done += static_cast<size_t>(got);
+  }
+  return Status::Ok();
+}
+
 Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
   if (read_only_) return ReadOnlyObject();
   if (page_no >= page_count_ + kMaxPagesAhead) return PageMissing(page_no);
@@ -464,6 +501,13 @@ Status MemoryPageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
   return Status::Ok();
 }
 
+Status MemoryPageFile::ReadPages(uint32_t first, uint32_t count, uint8_t* buf) {
+  if (uint64_t{first} + count > page_count()) return PageMissing(std::max(first, page_count()));
+  std::memcpy(buf, bytes_.data() + static_cast<size_t>(first) * page_size_,
+              static_cast<size_t>(count) * page_size_);
+  return Status::Ok();
+}
+
 Status MemoryPageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
   if (page_no >= page_count() + kMaxPagesAhead) return PageMissing(page_no);
   if (page_no >= page_count()) bytes_.resize((static_cast<size_t>(page_no) + 1) * page_size_);
@@ -494,15 +538,25 @@ Status Pager::Encode(Entry& e) {
   return s;
 }
 
-Status Pager::ReadInto(uint32_t page_no, uint8_t* buf) {
-  auto it = map_.find(page_no);
-  if (it != map_.end()) {
-    Status s = Encode(*it->second);
+Status Pager::ReadPages(uint32_t first, uint32_t count, uint8_t* buf) {
+  const size_t size = page_size();
+  uint32_t i = 0;
+  while (i < count) {
+    auto it = map_.find(first + i);
+    if (it != map_.end()) {
+      Status s = Encode(*it->second);
+      if (!s.ok()) return s;
+      std::memcpy(buf + i * size, it->second->bytes.data(), size);
+      ++i;
+      continue;
+    }
+    uint32_t j = i + 1;
+    while (j < count && map_.find(first + j) == map_.end()) ++j;
+    Status s = file_->ReadPages(first + i, j - i, buf + i * size);
     if (!s.ok()) return s;
-    std::memcpy(buf, it->second->bytes.data(), it->second->bytes.size());
-    return Status::Ok();
+    i = j;
   }
-  return file_->ReadPage(page_no, buf);
+  return Status::Ok();
 }
 
 void Pager::Trim() {
@@ -554,6 +608,7 @@ void Pager::MakeDirty(List::iterator it, uint8_t role) {
 }
 
 Result<uint8_t*> Pager::Modify(uint32_t page_no, uint8_t role) {
+  ++changes_;
   Remember(page_no);
   Result<List::iterator> it = Find(page_no, true);
   if (!it.ok()) return it.status();
@@ -564,6 +619,7 @@ Result<uint8_t*> Pager::Modify(uint32_t page_no, uint8_t role) {
 }
 
 Status Pager::Stage(uint32_t page_no, const uint8_t* data, uint8_t role) {
+  ++changes_;
   Remember(page_no);
   Result<List::iterator> it = Find(page_no, false);
   if (!it.ok()) return it.status();
@@ -574,6 +630,7 @@ Status Pager::Stage(uint32_t page_no, const uint8_t* data, uint8_t role) {
 }
 
 void Pager::StageUnencoded(uint32_t page_no, uint8_t role) {
+  ++changes_;
   Remember(page_no);
   Result<List::iterator> it = Find(page_no, false);
   // Find without loading fails only for a page far past the end, which the
@@ -648,6 +705,7 @@ void Pager::Remember(uint32_t page_no) {
 
 void Pager::RollBack() {
   if (!undoing_) return;
+  ++changes_;
   for (auto& [page_no, k] : kept_) {
     auto it = map_.find(page_no);
     if (it != map_.end()) {
@@ -663,16 +721,19 @@ void Pager::RollBack() {
 }
 
 void Pager::MarkUnencoded(uint32_t page_no) {
+  ++changes_;
   auto it = map_.find(page_no);
   if (it != map_.end() && it->second->dirty) it->second->unencoded = true;
 }
 
 void Pager::ForgetClean() {
+  ++changes_;
   for (const Entry& e : lru_) map_.erase(e.page_no);
   lru_.clear();
 }
 
 void Pager::Discard() {
+  ++changes_;
   EndUndo();
   dirty_.clear();
   lru_.clear();

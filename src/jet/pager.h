@@ -34,6 +34,9 @@ class PageFile {
   // Reads page page_no into buf (page_size() bytes). A page past the end of
   // the file, or a short read, gives kCorrupt.
   virtual Status ReadPage(uint32_t page_no, uint8_t* buf) = 0;
+  // Reads the count pages from first on into buf (count * page_size()
+  // bytes), failing as ReadPage does when one of them is not there.
+  virtual Status ReadPages(uint32_t first, uint32_t count, uint8_t* buf);
   // Writes page_size() bytes from buf as page page_no; a page_no at or past
   // page_count() makes the file longer (pages skipped over read as zeros).
   virtual Status WritePage(uint32_t page_no, const uint8_t* buf) = 0;
@@ -79,6 +82,9 @@ class FilePageFile : public PageFile {
   FilePageFile& operator=(const FilePageFile&) = delete;
 
   Status ReadPage(uint32_t page_no, uint8_t* buf) override;
+  // Reads the pages with one call straight into buf, past the pages read
+  // ahead.
+  Status ReadPages(uint32_t first, uint32_t count, uint8_t* buf) override;
   Status WritePage(uint32_t page_no, const uint8_t* buf) override;
   Status Sync() override;
   uint32_t page_count() const override { return page_count_; }
@@ -118,6 +124,7 @@ class MemoryPageFile : public PageFile {
   // bytes is cut to whole pages.
   MemoryPageFile(std::vector<uint8_t> bytes, uint32_t page_size);
   Status ReadPage(uint32_t page_no, uint8_t* buf) override;
+  Status ReadPages(uint32_t first, uint32_t count, uint8_t* buf) override;
   Status WritePage(uint32_t page_no, const uint8_t* buf) override;
   Status Sync() override { return Status::Ok(); }
   uint32_t page_count() const override;
@@ -141,6 +148,9 @@ class CuttingPageFile : public PageFile {
   CuttingPageFile& operator=(const CuttingPageFile&) = delete;
 
   Status ReadPage(uint32_t page_no, uint8_t* buf) override { return base_->ReadPage(page_no, buf); }
+  Status ReadPages(uint32_t first, uint32_t count, uint8_t* buf) override {
+    return base_->ReadPages(first, count, buf);
+  }
   Status WritePage(uint32_t page_no, const uint8_t* buf) override;
   Status Sync() override;
   uint32_t page_count() const override { return base_->page_count(); }
@@ -180,11 +190,12 @@ class Pager : public PageSource {
   Status Read(uint32_t page_no, const uint8_t** data) override;
   uint32_t page_size() const override { return file_->page_size(); }
   bool jet4() const override { return jet4_; }
-
-  // Copies page page_no into buf (page_size() bytes): from the cache when it
-  // holds the page, else straight from the file without caching it, so that
-  // a scan passing over many pages once does not push out the pages in use.
-  Status ReadInto(uint32_t page_no, uint8_t* buf);
+  // The pages the cache holds (dirty ones made by the encoder first) are
+  // copied from there; runs of the others are read from the file, uncached.
+  Status ReadPages(uint32_t first, uint32_t count, uint8_t* buf) override;
+  // Every Modify, Stage, StageUnencoded, MarkUnencoded, RollBack, Discard
+  // and ForgetClean counts as a change.
+  uint64_t change_count() const override { return changes_; }
 
   // The cached bytes of page_no to change in place; the page becomes dirty
   // with role (a page already dirty keeps its first role). page_no may be a
@@ -221,7 +232,7 @@ class Pager : public PageSource {
   size_t dirty_pages() const { return dirty_.size(); }
 
   // Pages in the file, counting dirty pages past its end.
-  uint32_t page_count() const { return std::max(file_->page_count(), staged_end_); }
+  uint32_t page_count() const override { return std::max(file_->page_count(), staged_end_); }
   PageFile& file() { return *file_; }
   size_t cached_pages() const { return map_.size(); }
 
@@ -250,6 +261,7 @@ class Pager : public PageSource {
   std::unordered_map<uint32_t, List::iterator> map_;
   uint32_t staged_end_ = 0;
   Encoder encoder_;
+  uint64_t changes_ = 0;
 
   // A page's state at BeginUndo: whether it was dirty, and then its bytes.
   struct Kept {

@@ -1,5 +1,9 @@
 #include "jet/text.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "jet/format.h"
 
 namespace jet {
@@ -37,20 +41,85 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 }
 
 namespace {
-// UTF-16LE units to UTF-8, pairing surrogates; a lone surrogate becomes U+FFFD.
-void AppendUtf16(const uint8_t* p, size_t units, std::string* out) {
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t u = format::Load16(p + 2 * i);
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
-      uint32_t lo = format::Load16(p + 2 * (i + 1));
-      if (lo >= 0xDC00 && lo < 0xE000) {
-        AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), out);
-        ++i;
+// Eight bytes as one little-endian word, so that plain ASCII is checked
+// (and, for UTF-16, narrowed) several characters at a time.
+inline uint64_t Load64Le(const uint8_t* p) { return format::Load64(p); }
+inline void Store32Le(char* p, uint32_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 4);
+  } else {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(w >> (8 * k));
+  }
+}
+
+// True when each of the word's bytes lies in 01..7F.
+inline bool AllAsciiBytes(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  return ((w | ((w - kOnes) & ~w)) & kHigh) == 0;
+}
+
+// The length of the run of ASCII bytes (01..7F, or 00..7F with_zero) at
+// the start of data.
+size_t AsciiRun(const uint8_t* data, size_t size, bool with_zero) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const uint64_t w = Load64Le(data + i);
+    if (with_zero ? (w & 0x8080808080808080ull) != 0 : !AllAsciiBytes(w)) break;
+  }
+  while (i < size && data[i] < 0x80 && (with_zero || data[i] != 0)) ++i;
+  return i;
+}
+
+// The low bytes of a word's four UTF-16 units, packed into four bytes.
+// REQUIRES: each unit is below 0x100.
+inline uint32_t PackUnits(uint64_t w) {
+  w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
+  return static_cast<uint32_t>(w | (w >> 16));
+}
+
+// Decodes the code point at p (units >= 1 UTF-16 units) as UTF-8: a
+// surrogate pair takes two units, a lone surrogate becomes U+FFFD. Returns
+// the units used.
+size_t AppendOneUtf16(const uint8_t* p, size_t units, std::string* out) {
+  uint32_t u = format::Load16(p);
+  if (u >= 0xD800 && u < 0xDC00 && units >= 2) {
+    uint32_t lo = format::Load16(p + 2);
+    if (lo >= 0xDC00 && lo < 0xE000) {
+      AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), out);
+      return 2;
+    }
+  }
+  if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
+  AppendUtf8(u, out);
+  return 1;
+}
+
+// Compressed text: one byte a character (Latin-1) from data on, until a 00
+// byte switches to two bytes a character and the next 00 back.
+void AppendCompressedJet4Text(const uint8_t* data, size_t size, std::string* out) {
+  bool compressed = true;
+  size_t i = 0;
+  while (i < size) {
+    if (compressed) {
+      // A run of ASCII bytes is already UTF-8.
+      const size_t run = AsciiRun(data + i, size - i, false);
+      if (run > 0) {
+        out->append(reinterpret_cast<const char*>(data + i), run);
+        i += run;
         continue;
       }
     }
-    if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
-    AppendUtf8(u, out);
+    if (data[i] == 0x00) {
+      compressed = !compressed;
+      ++i;
+    } else if (compressed) {
+      AppendUtf8(data[i++], out);
+    } else if (i + 1 < size) {
+      AppendOneUtf16(data + i, 1, out);
+      i += 2;
+    } else {
+      break;
+    }
   }
 }
 }  // namespace
@@ -58,57 +127,48 @@ void AppendUtf16(const uint8_t* p, size_t units, std::string* out) {
 void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
   if (size >= 2 && data[0] == format::kCompressedTextMarker[0] &&
       data[1] == format::kCompressedTextMarker[1]) {
-    bool compressed = true;
-    size_t i = 2;
-    while (i < size) {
-      if (data[i] == 0x00) {
-        compressed = !compressed;
-        ++i;
-      } else if (compressed) {
-        // A run of ASCII bytes is already UTF-8.
-        size_t run = i;
-        while (run < size && static_cast<uint8_t>(data[run] - 1) < 0x7F) ++run;  // 01..7F
-        if (run > i) {
-          out->append(reinterpret_cast<const char*>(data + i), run - i);
-          i = run;
-        } else {
-          AppendUtf8(data[i++], out);
-        }
-      } else if (i + 1 < size) {
-        AppendUtf16(data + i, 1, out);
-        i += 2;
-      } else {
-        break;
-      }
-    }
+    AppendCompressedJet4Text(data + 2, size - 2, out);
     return;
   }
-  // Fast path for the common all-ASCII uncompressed text: write straight
-  // into the string, then fall back to full decoding at the first other unit.
-  size_t units = size / 2;
+  // Plain UTF-16LE. All-ASCII text, the common case, is written straight
+  // into the string four characters at a time (a unit is ASCII when no bit
+  // of 0xFF80 is set); at the first other unit the rest is decoded one code
+  // point at a time.
+  constexpr uint64_t kNotAscii = 0xFF80FF80FF80FF80ull;
+  const size_t units = size / 2;
   const size_t base = out->size();
   out->resize(base + units);
   char* w = out->data() + base;
   size_t i = 0;
+  for (; i + 4 <= units; i += 4) {
+    const uint64_t four = Load64Le(data + 2 * i);
+    if ((four & kNotAscii) != 0) break;
+    Store32Le(w + i, PackUnits(four));
+  }
   for (; i < units; ++i) {
-    uint8_t lo = data[2 * i], hi = data[2 * i + 1];
+    const uint8_t lo = data[2 * i], hi = data[2 * i + 1];
     if (hi != 0 || lo >= 0x80) break;
     w[i] = static_cast<char>(lo);
   }
   out->resize(base + i);
-  if (i < units) AppendUtf16(data + 2 * i, units - i, out);
+  while (i < units) {
+    const uint8_t lo = data[2 * i], hi = data[2 * i + 1];
+    if (hi == 0 && lo < 0x80) {
+      out->push_back(static_cast<char>(lo));
+      ++i;
+    } else {
+      i += AppendOneUtf16(data + 2 * i, units - i, out);
+    }
+  }
 }
 
 void AppendCodePageText(const uint8_t* data, size_t size, uint16_t /*code_page*/,
                         std::string* out) {
-  out->reserve(out->size() + size);
-  for (size_t i = 0; i < size; ++i) {
-    uint8_t b = data[i];
-    if (b < 0x80) {
-      out->push_back(static_cast<char>(b));
-    } else {
-      AppendUtf8(Cp1252ToUnicode(b), out);
-    }
+  for (size_t i = 0; i < size;) {
+    const size_t run = AsciiRun(data + i, size - i, true);  // already UTF-8
+    out->append(reinterpret_cast<const char*>(data + i), run);
+    i += run;
+    if (i < size) AppendUtf8(Cp1252ToUnicode(data[i++]), out);
   }
 }
 

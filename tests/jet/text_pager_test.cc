@@ -34,6 +34,41 @@ TEST(TextTest, UncompressedJet4TextIsUtf16) {
   EXPECT_EQ(Jet4({'a', 0, 'b'}), "a");  // odd byte dropped
 }
 
+// Plain text is taken several characters at a time: a character that is not
+// ASCII must be found wherever it falls against those blocks.
+TEST(TextTest, NonAsciiIsFoundAtEveryPlaceInALongerValue) {
+  const std::string ascii = "Teupah Selatan Simeulue";
+  for (size_t at = 0; at <= ascii.size(); ++at) {
+    std::vector<uint8_t> utf16, compressed = {0xFF, 0xFE}, cp1252;
+    std::string want;
+    for (size_t k = 0; k <= ascii.size(); ++k) {
+      if (k == at) {  // U+00E9, then a surrogate pair (U+1F600) in UTF-16
+        utf16.insert(utf16.end(), {0xE9, 0x00, 0x3D, 0xD8, 0x00, 0xDE});
+        compressed.push_back(0xE9);
+        cp1252.push_back(0xE9);
+        want += "\xC3\xA9";
+      }
+      if (k == ascii.size()) break;
+      utf16.insert(utf16.end(), {static_cast<uint8_t>(ascii[k]), 0x00});
+      compressed.push_back(static_cast<uint8_t>(ascii[k]));
+      cp1252.push_back(static_cast<uint8_t>(ascii[k]));
+      want += ascii[k];
+    }
+    const std::string want16 = want.substr(0, want.find("\xC3\xA9") + 2) + "\xF0\x9F\x98\x80" +
+                               want.substr(want.find("\xC3\xA9") + 2);
+    EXPECT_EQ(Jet4(utf16), want16) << "at " << at;
+    EXPECT_EQ(Jet4(compressed), want) << "at " << at;
+    std::string s = "x";  // appended to what is there
+    jet::AppendCodePageText(cp1252.data(), cp1252.size(), 1252, &s);
+    EXPECT_EQ(s, "x" + want) << "at " << at;
+  }
+  // A switch to two bytes a character after a long one-byte run, and back.
+  EXPECT_EQ(Jet4({0xFF, 0xFE, 'a',  'b',  'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x00, 0xAC,
+                  0x20, 'j',  0x00, 0x00, 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r'}),
+            "abcdefghi\xE2\x82\xAC"
+            "jklmnopqr");
+}
+
 TEST(TextTest, Jet3TextIsWindows1252) {
   std::vector<uint8_t> b = {0x80, 'x', 0xE9, 0x9F};
   std::string s;
@@ -116,6 +151,30 @@ TEST(PagerTest, CacheHoldsAtMostItsCapacity) {
   EXPECT_EQ(pager.Read(50, &d).code(), jet::Code::kCorrupt);
 }
 
+TEST(PagerTest, ReadPagesShowsEachPageAsReadWouldWithoutCachingIt) {
+  std::vector<uint8_t> bytes(2048 * 6);
+  for (size_t p = 0; p < 6; ++p) bytes[p * 2048] = static_cast<uint8_t>(p);
+  jet::Pager pager(std::make_unique<jet::MemoryPageFile>(bytes, 2048), false, 8);
+  pager.set_encoder([](uint32_t page_no, uint8_t* out) {
+    out[0] = static_cast<uint8_t>(0x40 + page_no);
+    return jet::Status::Ok();
+  });
+  const uint64_t before = pager.change_count();
+  auto changed = pager.Modify(2, 1);
+  ASSERT_TRUE(changed.ok());
+  (*changed)[0] = 0x22;
+  pager.StageUnencoded(4, 1);
+  EXPECT_GT(pager.change_count(), before);
+  const size_t cached = pager.cached_pages();
+
+  std::vector<uint8_t> run(2048 * 6);
+  ASSERT_TRUE(pager.ReadPages(0, 6, run.data()).ok());
+  const uint8_t want[6] = {0, 1, 0x22, 3, 0x44, 5};  // held pages from the cache, made if need be
+  for (size_t p = 0; p < 6; ++p) EXPECT_EQ(run[p * 2048], want[p]) << "page " << p;
+  EXPECT_EQ(pager.cached_pages(), cached);  // the others were not kept
+  EXPECT_EQ(pager.ReadPages(5, 2, run.data()).code(), jet::Code::kCorrupt);
+}
+
 TEST(PagerTest, ScanningALargeTableKeepsTheCacheBounded) {
   if (!jet_test::HaveFixtures()) GTEST_SKIP() << "shared fixtures not found";
   auto db = jet::Database::Open(jet_test::FixtureDir() + "/village/Sarokim.dll",
@@ -129,6 +188,31 @@ TEST(PagerTest, ScanningALargeTableKeepsTheCacheBounded) {
   jet::Pager& pager = *jet::Internals::state(db.value())->pager;
   EXPECT_LT(pager.cached_pages(), 64u);  // scans read past the cache
   EXPECT_GT(pager.page_count(), 2000u);
+}
+
+// A scan copies pages ahead of the row it is on; a row changed meanwhile on
+// one of them, through another record set, is read as it now is.
+TEST(ScanTest, RowsChangedAheadOfAScanAreReadAsChanged) {
+  if (!jet_test::HaveFixtures()) GTEST_SKIP() << "shared fixtures not found";
+  auto db = jet::Internals::OpenBytes(
+      jet_test::ReadBytes(jet_test::FixtureDir() + "/village/Sarokim.dll"), "Sarokim");
+  ASSERT_TRUE(db.ok());
+  auto scan = db->OpenTable("Desa");
+  auto edit = db->OpenTable("Desa");
+  ASSERT_TRUE(scan.ok() && edit.ok());
+  // Desa holds about 50 rows a page: by row 360 the scan reads eight pages
+  // at a time, and row 500 lies on one of those it has copied.
+  for (int k = 0; k < 360; ++k) ASSERT_TRUE(scan->MoveNext().ok());
+  std::string name;
+  ASSERT_TRUE(scan->AppendFieldText(1, &name).ok());
+  for (int k = 0; k < 500; ++k) ASSERT_TRUE(edit->MoveNext().ok());
+  ASSERT_TRUE(edit->Edit().ok());
+  ASSERT_TRUE(edit->SetField(1, jet::Value::Text("CHANGED AHEAD")).ok());
+  ASSERT_TRUE(edit->Update().ok());
+  for (int k = 360; k < 500; ++k) ASSERT_TRUE(scan->MoveNext().ok());
+  name.clear();
+  ASSERT_TRUE(scan->AppendFieldText(1, &name).ok());
+  EXPECT_EQ(name, "CHANGED AHEAD");
 }
 
 }  // namespace
