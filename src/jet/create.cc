@@ -264,7 +264,7 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
     c.info.auto_number = s.auto_number;
     c.info.required = s.required;
     c.info.allow_zero_length = s.allow_zero_length;
-    c.type = static_cast<uint8_t>(s.type);
+    c.type = s.type;
     c.number = static_cast<uint16_t>(i);
     c.row_number = c.number;
     c.fixed = !IsVariable(s.type);
@@ -319,7 +319,7 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
     } else {
       c.var_index = var_index++;
     }
-    c.sort_order = c.type == 0x10 ? 0 : 0x0409;
+    c.sort_order = c.type == ColumnType::kNumeric ? 0 : 0x0409;
     c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
     def.columns.push_back(c);
   }
@@ -586,7 +586,7 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
     def.real_indexes[x].used_pages = *m;
   }
   for (const ColumnDef& c : def.columns) {
-    if (c.type != 0x0B && c.type != 0x0C) continue;
+    if (c.type != ColumnType::kOle && c.type != ColumnType::kMemo) continue;
     Result<uint32_t> u = add_map(lval.column_pages[c.number]);
     if (!u.ok()) return undo(u.status());
     Result<uint32_t> f = add_map(lval.column_pages[c.number]);
@@ -759,10 +759,11 @@ std::vector<uint8_t> TableProperties(const TableSpec& spec) {
   for (const ColumnSpec& c : spec.columns) {
     PropertyBlock b;
     b.object = c.name;
-    b.values.push_back({"Required", 0x01, {static_cast<uint8_t>(c.required ? 1 : 0)}});
+    b.values.push_back({"Required", ColumnType::kBool, {static_cast<uint8_t>(c.required ? 1 : 0)}});
     if (c.type == ColumnType::kText || c.type == ColumnType::kMemo) {
-      b.values.push_back(
-          {"AllowZeroLength", 0x01, {static_cast<uint8_t>(c.allow_zero_length ? 1 : 0)}});
+      b.values.push_back({"AllowZeroLength",
+                          ColumnType::kBool,
+                          {static_cast<uint8_t>(c.allow_zero_length ? 1 : 0)}});
     }
     blocks.push_back(std::move(b));
   }
@@ -1128,9 +1129,9 @@ Status CreateTable(const std::string& path, const TableSpec& spec,
     return Status(Code::kCannotOpen,
                   "The catalog does not read: " + catalog.status().description());
   const auto& cc = catalog->columns;
-  if (cc.size() != 17 || cc[0].info.name != "Id" || cc[0].type != 0x04 ||
-      cc[2].info.name != "Name" || cc[2].type != 0x0A || cc[3].info.name != "Type" ||
-      cc[3].type != 0x03) {
+  if (cc.size() != 17 || cc[0].info.name != "Id" || cc[0].type != ColumnType::kLong ||
+      cc[2].info.name != "Name" || cc[2].type != ColumnType::kText || cc[3].info.name != "Type" ||
+      cc[3].type != ColumnType::kInt) {
     return Status(Code::kCannotOpen, "The catalog has an unknown layout.");
   }
   uint32_t aces_page = 0;
