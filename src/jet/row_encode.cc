@@ -553,26 +553,6 @@ Result<std::vector<uint8_t>> RowIndexKey(const TableDef& def, const RealIndexDef
   return key;
 }
 
-// ---- Usage maps ----
-
-bool EncodeInlineUsageMap(const std::vector<uint32_t>& pages, std::vector<uint8_t>* row,
-                          uint32_t bitmap_bytes) {
-  const uint32_t covered = bitmap_bytes * 8;
-  uint32_t first = pages.empty() ? 0 : *std::min_element(pages.begin(), pages.end());
-  uint32_t last = pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
-  // Access starts the maps of small files at page 0.
-  uint32_t start = last < covered ? 0 : first & ~7u;
-  if (last - start >= covered) return false;
-  row->assign(format::kUsageMapInlineBits + bitmap_bytes, 0);
-  (*row)[0] = format::kUsageMapInline;
-  Set32(row, format::kUsageMapInlineStart, start);
-  for (uint32_t p : pages) {
-    uint32_t bit = p - start;
-    (*row)[format::kUsageMapInlineBits + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-  }
-  return true;
-}
-
 // ---- Table definitions ----
 
 Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefExtras& extras) {

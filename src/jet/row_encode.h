@@ -105,33 +105,6 @@ Status EncodeFieldBytes(const ColumnDef& column, const Value& value, LongValueSi
 Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
                  LongValueSink* sink, std::vector<uint8_t>* out, bool jet4 = true);
 
-// ---- Usage maps ----
-
-// Pages one inline map row covers.
-inline constexpr uint32_t kInlineMapBytes = 64;
-inline constexpr uint32_t kInlineMapPages = kInlineMapBytes * 8;
-
-// An inline (type 0) map row of bitmap_bytes bitmap bytes marking pages
-// (tables' maps have kInlineMapBytes; the file's free-page map on page 1
-// grows with the file); the start page is 0 when the bitmap reaches the
-// highest page from there, otherwise the lowest page rounded down to a
-// multiple of 8. False when the pages span more than the bitmap holds.
-bool EncodeInlineUsageMap(const std::vector<uint32_t>& pages, std::vector<uint8_t>* row,
-                          uint32_t bitmap_bytes = kInlineMapBytes);
-
-// A reference (type 1) map: the map row lists map pages, each a bitmap of
-// (page_size - 4) * 8 pages; map page k covers pages from k times that.
-// page_of(k) gives the page number to use for map page k (allocating it);
-// *map_pages receives (page number, bytes) of each map page written.
-struct UsageMapPage {
-  uint32_t page = 0;
-  std::vector<uint8_t> bytes;
-};
-template <typename Allocate>
-void EncodeReferenceUsageMap(const std::vector<uint32_t>& pages, uint32_t page_size,
-                             Allocate page_of, std::vector<uint8_t>* row,
-                             std::vector<UsageMapPage>* map_pages);
-
 // ---- Table definitions ----
 
 // The per-column usage maps a Jet 4 table definition lists after its index
@@ -188,38 +161,6 @@ struct PropertyBlock {
 // An "MR2" property blob: the names list, then the table's block (kind 0)
 // and each column's block (kind 1).
 std::vector<uint8_t> EncodePropertyBlob(const std::vector<PropertyBlock>& blocks);
-
-// ---- Template definition ----
-
-template <typename Allocate>
-void EncodeReferenceUsageMap(const std::vector<uint32_t>& pages, uint32_t page_size,
-                             Allocate page_of, std::vector<uint8_t>* row,
-                             std::vector<UsageMapPage>* map_pages) {
-  const uint32_t per_page = (page_size - 4) * 8;
-  uint32_t last = 0;
-  for (uint32_t p : pages) last = p > last ? p : last;
-  const uint32_t count = last / per_page + 1;
-  row->assign(1 + 4 * count, 0);
-  (*row)[0] = 0x01;
-  map_pages->clear();
-  for (uint32_t k = 0; k < count; ++k) {
-    UsageMapPage mp;
-    mp.bytes.assign(page_size, 0);
-    mp.bytes[0] = 0x05;
-    mp.bytes[1] = 0x01;
-    bool any = false;
-    for (uint32_t p : pages) {
-      if (p / per_page != k) continue;
-      uint32_t bit = p % per_page;
-      mp.bytes[4 + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-      any = true;
-    }
-    if (!any) continue;  // a zero entry stands for a map page with no pages
-    mp.page = page_of(k);
-    for (int i = 0; i < 4; ++i) (*row)[1 + 4 * k + i] = static_cast<uint8_t>(mp.page >> (8 * i));
-    map_pages->push_back(std::move(mp));
-  }
-}
 
 // A new random Replication ID (version 4) as "{XXXXXXXX-XXXX-...}", for
 // Replication ID AutoNumbers.
