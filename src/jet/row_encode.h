@@ -105,45 +105,6 @@ Status EncodeFieldBytes(const ColumnDef& column, const Value& value, LongValueSi
 Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
                  LongValueSink* sink, std::vector<uint8_t>* out, bool jet4 = true);
 
-// ---- Table definitions ----
-
-// The per-column usage maps a Jet 4 table definition lists after its index
-// names, one pair for each Memo and OLE column: the LVAL pages holding that
-// column's data and those with room.
-struct LongValueColumnMaps {
-  uint16_t column_number = 0;
-  uint32_t used_pages = 0;  // row pointers of the two maps
-  uint32_t free_pages = 0;
-};
-
-// What a table definition holds besides TableDef.
-struct TableDefExtras {
-  std::vector<uint32_t> index_row_counts;  // per real index (0 when left empty)
-  std::vector<LongValueColumnMaps> long_value_maps;
-  // Column flag bits added to every column (Access's system tables carry
-  // format::kColumnReplication).
-  uint8_t extra_column_flags = 0;
-};
-
-// The definition as one byte stream, as if the pages of its chain were laid
-// end to end without their 8-byte continuation headers: the first page's
-// header (type, free space, next page: filled by SplitTableDef) is included.
-// Columns are written in def.columns order, logical indexes sorted by name as
-// Access writes them.
-// Column and index names longer than 64 characters, or more than 255 columns,
-// give kUnsupported.
-Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefExtras& extras);
-
-// Pages needed to hold a definition stream of size bytes.
-uint32_t TableDefPageCount(size_t size, uint32_t page_size);
-
-// Cuts the stream into pages (pages[0] is the definition's first page, the
-// rest its continuation pages, in order).
-// REQUIRES: pages.size() == TableDefPageCount(stream.size(), page_size).
-std::vector<std::vector<uint8_t>> SplitTableDef(const std::vector<uint8_t>& stream,
-                                                const std::vector<uint32_t>& pages,
-                                                uint32_t page_size);
-
 // ---- Column properties (LvProp blobs) ----
 
 struct PropertyValue {
