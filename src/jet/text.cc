@@ -1,8 +1,5 @@
 #include "jet/text.h"
 
-#include <cstdio>
-#include <vector>
-
 #include "jet/format.h"
 
 namespace jet {
@@ -212,10 +209,14 @@ Status EncodeJet3Text(std::string_view utf8, const std::string& field, std::vect
       if (Cp1252ToUnicode(static_cast<uint8_t>(b)) == cp) byte = b;
     }
     if (byte < 0) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", cp);
+      // U+ and at least four hex digits.
+      std::string code = "U+";
+      int digits = 4;
+      while (digits < 8 && (cp >> (4 * digits)) != 0) ++digits;
+      for (int k = digits - 1; k >= 0; --k)
+        code.push_back("0123456789ABCDEF"[(cp >> (4 * k)) & 15]);
       return Status(Code::kTypeMismatch,
-                    "Data type conversion error. The character " + std::string(code) +
+                    "Data type conversion error. The character " + code +
                         " cannot be stored in this Access 97 database (field '" + field + "').");
     }
     out->push_back(static_cast<uint8_t>(byte));
