@@ -13,105 +13,6 @@ constexpr uint16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 }  // namespace
 
-uint32_t Cp1252ToUnicode(uint8_t b) {
-  if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0) return kCp1252High[b - 0x80];
-  return b;
-}
-
-void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-namespace {
-// UTF-16LE units to UTF-8, pairing surrogates; a lone surrogate becomes U+FFFD.
-void AppendUtf16(const uint8_t* p, size_t units, std::string* out) {
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t u = format::Load16(p + 2 * i);
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
-      uint32_t lo = format::Load16(p + 2 * (i + 1));
-      if (lo >= 0xDC00 && lo < 0xE000) {
-        AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), out);
-        ++i;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
-    AppendUtf8(u, out);
-  }
-}
-}  // namespace
-
-void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
-  if (size >= 2 && data[0] == format::kCompressedTextMarker[0] &&
-      data[1] == format::kCompressedTextMarker[1]) {
-    bool compressed = true;
-    size_t i = 2;
-    while (i < size) {
-      if (data[i] == 0x00) {
-        compressed = !compressed;
-        ++i;
-      } else if (compressed) {
-        // A run of ASCII bytes is already UTF-8.
-        size_t run = i;
-        while (run < size && static_cast<uint8_t>(data[run] - 1) < 0x7F) ++run;  // 01..7F
-        if (run > i) {
-          out->append(reinterpret_cast<const char*>(data + i), run - i);
-          i = run;
-        } else {
-          AppendUtf8(data[i++], out);
-        }
-      } else if (i + 1 < size) {
-        AppendUtf16(data + i, 1, out);
-        i += 2;
-      } else {
-        break;
-      }
-    }
-    return;
-  }
-  // Fast path for the common all-ASCII uncompressed text: write straight
-  // into the string, then fall back to full decoding at the first other unit.
-  size_t units = size / 2;
-  const size_t base = out->size();
-  out->resize(base + units);
-  char* w = out->data() + base;
-  size_t i = 0;
-  for (; i < units; ++i) {
-    uint8_t lo = data[2 * i], hi = data[2 * i + 1];
-    if (hi != 0 || lo >= 0x80) break;
-    w[i] = static_cast<char>(lo);
-  }
-  out->resize(base + i);
-  if (i < units) AppendUtf16(data + 2 * i, units - i, out);
-}
-
-void AppendCodePageText(const uint8_t* data, size_t size, uint16_t /*code_page*/,
-                        std::string* out) {
-  out->reserve(out->size() + size);
-  for (size_t i = 0; i < size; ++i) {
-    uint8_t b = data[i];
-    if (b < 0x80) {
-      out->push_back(static_cast<char>(b));
-    } else {
-      AppendUtf8(Cp1252ToUnicode(b), out);
-    }
-  }
-}
-
 // ---- Encoding ----
 
 namespace {
@@ -222,6 +123,107 @@ Status EncodeJet3Text(std::string_view utf8, const std::string& field, std::vect
     out->push_back(static_cast<uint8_t>(byte));
   }
   return Status::Ok();
+}
+
+// ---- Decoding ----
+
+uint32_t Cp1252ToUnicode(uint8_t b) {
+  if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0) return kCp1252High[b - 0x80];
+  return b;
+}
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+namespace {
+// UTF-16LE units to UTF-8, pairing surrogates; a lone surrogate becomes U+FFFD.
+void AppendUtf16(const uint8_t* p, size_t units, std::string* out) {
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t u = format::Load16(p + 2 * i);
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
+      uint32_t lo = format::Load16(p + 2 * (i + 1));
+      if (lo >= 0xDC00 && lo < 0xE000) {
+        AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), out);
+        ++i;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
+    AppendUtf8(u, out);
+  }
+}
+}  // namespace
+
+void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
+  if (size >= 2 && data[0] == format::kCompressedTextMarker[0] &&
+      data[1] == format::kCompressedTextMarker[1]) {
+    bool compressed = true;
+    size_t i = 2;
+    while (i < size) {
+      if (data[i] == 0x00) {
+        compressed = !compressed;
+        ++i;
+      } else if (compressed) {
+        // A run of ASCII bytes is already UTF-8.
+        size_t run = i;
+        while (run < size && static_cast<uint8_t>(data[run] - 1) < 0x7F) ++run;  // 01..7F
+        if (run > i) {
+          out->append(reinterpret_cast<const char*>(data + i), run - i);
+          i = run;
+        } else {
+          AppendUtf8(data[i++], out);
+        }
+      } else if (i + 1 < size) {
+        AppendUtf16(data + i, 1, out);
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    return;
+  }
+  // Fast path for the common all-ASCII uncompressed text: write straight
+  // into the string, then fall back to full decoding at the first other unit.
+  size_t units = size / 2;
+  const size_t base = out->size();
+  out->resize(base + units);
+  char* w = out->data() + base;
+  size_t i = 0;
+  for (; i < units; ++i) {
+    uint8_t lo = data[2 * i], hi = data[2 * i + 1];
+    if (hi != 0 || lo >= 0x80) break;
+    w[i] = static_cast<char>(lo);
+  }
+  out->resize(base + i);
+  if (i < units) AppendUtf16(data + 2 * i, units - i, out);
+}
+
+void AppendCodePageText(const uint8_t* data, size_t size, uint16_t /*code_page*/,
+                        std::string* out) {
+  out->reserve(out->size() + size);
+  for (size_t i = 0; i < size; ++i) {
+    uint8_t b = data[i];
+    if (b < 0x80) {
+      out->push_back(static_cast<char>(b));
+    } else {
+      AppendUtf8(Cp1252ToUnicode(b), out);
+    }
+  }
 }
 
 }  // namespace jet
