@@ -1,13 +1,13 @@
-// Encoders for the structures stored on Jet 4 pages: data rows, long values,
-// usage maps and table definitions (data pages are built in data_page.h).
-// Rows and long values are also written for Jet 3 (Access 97) files. They build bytes only; which
-// page a structure goes on is the caller's business (create.cc builds whole
-// new files with them, a writer editing a file in place reuses them).
+// Encoders for rows: a data row's bytes from its values (Jet 4 and Jet 3),
+// the long-value fields of Memo and OLE values (their rows go to a
+// LongValueSink), index keys of a row, and the property blobs of Jet 4
+// tables. They build bytes only; which page a row goes on is the caller's
+// business (the page writer and the record set's changes).
 //
 // The layouts are drawn once in the codebase: data pages, rows and long-value
 // fields in data_page.cc, table definitions in table_def.cc, usage maps in
-// usage_map.cc, index pages in index_node.cc. Every offset comes from
-// format.h (format::Layout) or index_node.h.
+// usage_map.cc, index pages in index_node.cc, text in text.h. Every offset
+// comes from format.h (format::Layout) or index_node.h.
 
 #ifndef NUVADRI_JET_ROW_ENCODE_H_
 #define NUVADRI_JET_ROW_ENCODE_H_
