@@ -53,6 +53,7 @@
 #include "jet/format.h"
 #include "jet/index_key.h"
 #include "jet/index_node.h"
+#include "jet/index_tree.h"
 #include "jet/internals.h"
 #include "jet/pager.h"
 #include "jet/row_encode.h"

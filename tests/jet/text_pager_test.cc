@@ -1,4 +1,4 @@
-// Text decoding and the page layer.
+// Text encoding and decoding, and the page layer.
 
 #include <gtest/gtest.h>
 
@@ -76,6 +76,28 @@ TEST(TextTest, Jet3TextIsWindows1252) {
   EXPECT_EQ(s,
             "\xE2\x82\xAC"
             "x\xC3\xA9\xC5\xB8");
+}
+
+TEST(TextTest, EncodedTextDecodesToWhatWasEncoded) {
+  const std::string text = "Caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9 \xF0\x9F\x98\x80";
+  EXPECT_EQ(Jet4(jet::EncodeJet4Text(text, true)), text);  // not all below U+0100: plain
+  EXPECT_EQ(Jet4(jet::EncodeJet4Text("Caf\xC3\xA9", true)), "Caf\xC3\xA9");
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(jet::EncodeJet3Text("Caf\xC3\xA9 \xE2\x82\xAC", "Nama", &b).ok());
+  EXPECT_EQ(b, (std::vector<uint8_t>{'C', 'a', 'f', 0xE9, ' ', 0x80}));
+  std::string s;
+  jet::AppendCodePageText(b.data(), b.size(), 1252, &s);
+  EXPECT_EQ(s, "Caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+TEST(TextTest, Jet3EncodingNamesACharacterWindows1252Lacks) {
+  std::vector<uint8_t> b;
+  jet::Status s = jet::EncodeJet3Text("a\xCE\xA9", "Nama", &b);
+  EXPECT_EQ(s.code(), jet::Code::kTypeMismatch);
+  EXPECT_NE(s.description().find("character U+03A9 cannot"), std::string::npos) << s.ToString();
+  EXPECT_NE(s.description().find("(field 'Nama')"), std::string::npos) << s.ToString();
+  s = jet::EncodeJet3Text("\xF0\x9F\x98\x80", "Nama", &b);
+  EXPECT_NE(s.description().find("character U+1F600 cannot"), std::string::npos) << s.ToString();
 }
 
 TEST(PagerTest, MemoryPagesReadBackWhatWasWritten) {
