@@ -145,7 +145,7 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
         return false;
     }
   };
-  switch (static_cast<ColumnType>(c.type)) {
+  switch (c.type) {
     case ColumnType::kText:
     case ColumnType::kMemo:
       if (k == K::kText) return v;
@@ -172,8 +172,12 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
         return Mismatch();
       }
       d = std::nearbyint(d);  // banker's rounding, as the interface rounds
-      const double lo = c.type == 0x02 ? 0 : c.type == 0x03 ? -32768.0 : -2147483648.0;
-      const double hi = c.type == 0x02 ? 255 : c.type == 0x03 ? 32767.0 : 2147483647.0;
+      const double lo = c.type == ColumnType::kByte  ? 0
+                        : c.type == ColumnType::kInt ? -32768.0
+                                                     : -2147483648.0;
+      const double hi = c.type == ColumnType::kByte  ? 255
+                        : c.type == ColumnType::kInt ? 32767.0
+                                                     : 2147483647.0;
       if (d < lo || d > hi) return Mismatch();
       return Value::Integer(static_cast<int64_t>(d));
     }
@@ -185,7 +189,7 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
     case ColumnType::kFloat:
     case ColumnType::kDouble:
       if (!number_of(&d)) return Mismatch();
-      if (c.type == 0x06 && std::fabs(d) > 3.402823466e38) return Mismatch();
+      if (c.type == ColumnType::kFloat && std::fabs(d) > 3.402823466e38) return Mismatch();
       return Value::Number(d);
     case ColumnType::kDateTime:
       if (k == K::kDate) return v;
@@ -216,7 +220,7 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
 }
 
 Status CheckTextSize(const ColumnDef& c, const Value& v, bool jet4) {
-  const auto type = static_cast<ColumnType>(c.type);
+  const ColumnType type = c.type;
   if (v.kind() != Value::Kind::kText ||
       !(type == ColumnType::kText || (type == ColumnType::kMemo && !jet4))) {
     return Status::Ok();
@@ -240,7 +244,7 @@ void FillAutoNumbers(const std::vector<ColumnDef>& columns, std::vector<Value>* 
     const ColumnDef& c = columns[i];
     Value& v = (*values)[i];
     if (!c.info.auto_number) continue;
-    const auto type = static_cast<ColumnType>(c.type);
+    const ColumnType type = c.type;
     if (type == ColumnType::kLong) {
       if (v.is_null()) {
         v = Value::Integer(static_cast<int64_t>(++*counter));
@@ -258,7 +262,7 @@ Status CheckColumnRules(const std::vector<ColumnDef>& columns, const std::vector
   for (size_t i = 0; i < columns.size(); ++i) {
     const ColumnDef& c = columns[i];
     const Value& v = values[i];
-    const auto type = static_cast<ColumnType>(c.type);
+    const ColumnType type = c.type;
     if (v.is_null() && c.info.required && type != ColumnType::kBool) {
       return NullNotAllowed(c.info.name);
     }

@@ -293,7 +293,7 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
     c.info.auto_number = s.auto_number;
     c.info.required = s.required;
     c.info.allow_zero_length = s.allow_zero_length;
-    c.type = static_cast<uint8_t>(s.type);
+    c.type = s.type;
     c.number = static_cast<uint16_t>(i);
     c.row_number = c.number;
     c.fixed = !IsVariable(s.type);
@@ -348,7 +348,7 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
     } else {
       c.var_index = var_index++;
     }
-    c.sort_order = c.type == 0x10 ? 0 : kSortOrderGeneral;
+    c.sort_order = c.type == ColumnType::kNumeric ? 0 : kSortOrderGeneral;
     c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
     def.columns.push_back(c);
   }
@@ -846,10 +846,11 @@ std::vector<uint8_t> TableProperties(const TableSpec& spec) {
   for (const ColumnSpec& c : spec.columns) {
     PropertyBlock b;
     b.object = c.name;
-    b.values.push_back({"Required", 0x01, {static_cast<uint8_t>(c.required ? 1 : 0)}});
+    b.values.push_back({"Required", ColumnType::kBool, {static_cast<uint8_t>(c.required ? 1 : 0)}});
     if (c.type == ColumnType::kText || c.type == ColumnType::kMemo) {
-      b.values.push_back(
-          {"AllowZeroLength", 0x01, {static_cast<uint8_t>(c.allow_zero_length ? 1 : 0)}});
+      b.values.push_back({"AllowZeroLength",
+                          ColumnType::kBool,
+                          {static_cast<uint8_t>(c.allow_zero_length ? 1 : 0)}});
     }
     blocks.push_back(std::move(b));
   }
@@ -900,9 +901,9 @@ Result<std::vector<uint8_t>> ReadDatabaseFile(const std::string& path) {
 // puts them.
 bool CatalogLayoutKnown(const TableDef& catalog) {
   const auto& cc = catalog.columns;
-  return cc.size() == 17 && cc[0].info.name == "Id" && cc[0].column_type() == ColumnType::kLong &&
-         cc[2].info.name == "Name" && cc[2].column_type() == ColumnType::kText &&
-         cc[3].info.name == "Type" && cc[3].column_type() == ColumnType::kInt;
+  return cc.size() == 17 && cc[0].info.name == "Id" && cc[0].type == ColumnType::kLong &&
+         cc[2].info.name == "Name" && cc[2].type == ColumnType::kText &&
+         cc[3].info.name == "Type" && cc[3].type == ColumnType::kInt;
 }
 
 // Adds rows (values in column order) to a table already in the file, as

@@ -237,7 +237,7 @@ Result<bool> AppendText(const RowView& row, const ColumnDef& c, PageSource& sour
   uint32_t n;
   if (!row.Bytes(c, &d, &n)) return false;
   std::vector<uint8_t> lv;
-  if (c.type == 0x0C) {
+  if (c.type == ColumnType::kMemo) {
     Status s = ReadLongValue(source, d, n, &lv);
     if (!s.ok()) return s;
     d = lv.data();
@@ -253,40 +253,40 @@ Result<bool> AppendText(const RowView& row, const ColumnDef& c, PageSource& sour
 
 Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& source,
                           uint16_t code_page) {
-  if (c.type == 0x01) return Value::Bool(row.Present(c));
+  if (c.type == ColumnType::kBool) return Value::Bool(row.Present(c));
   const uint8_t* d;
   uint32_t n;
   if (!row.Bytes(c, &d, &n)) return Value::Null();
   auto need = [&](uint32_t k) { return n >= k; };
   switch (c.type) {
-    case 0x02:
+    case ColumnType::kByte:
       if (!need(1)) break;
       return Value::Integer(d[0]);
-    case 0x03:
+    case ColumnType::kInt:
       if (!need(2)) break;
       return Value::Integer(static_cast<int16_t>(format::Load16(d)));
-    case 0x04:
+    case ColumnType::kLong:
       if (!need(4)) break;
       return Value::Integer(static_cast<int32_t>(format::Load32(d)));
-    case 0x05:
+    case ColumnType::kMoney:
       if (!need(8)) break;
       return Value::Currency(static_cast<int64_t>(format::Load64(d)));
-    case 0x06: {
+    case ColumnType::kFloat: {
       if (!need(4)) break;
       float f;
       uint32_t bits = format::Load32(d);
       std::memcpy(&f, &bits, 4);
       return Value::Number(f);
     }
-    case 0x07:
-    case 0x08: {
+    case ColumnType::kDouble:
+    case ColumnType::kDateTime: {
       if (!need(8)) break;
       double x;
       uint64_t bits = format::Load64(d);
       std::memcpy(&x, &bits, 8);
-      return c.type == 0x07 ? Value::Number(x) : Value::Date(x);
+      return c.type == ColumnType::kDouble ? Value::Number(x) : Value::Date(x);
     }
-    case 0x0A: {
+    case ColumnType::kText: {
       std::string s;
       if (source.jet4()) {
         AppendJet4Text(d, n, &s);
@@ -295,12 +295,12 @@ Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& so
       }
       return Value::Text(std::move(s));
     }
-    case 0x0B:
-    case 0x0C: {
+    case ColumnType::kOle:
+    case ColumnType::kMemo: {
       std::vector<uint8_t> lv;
       Status s = ReadLongValue(source, d, n, &lv);
       if (!s.ok()) return s;
-      if (c.type == 0x0B) return Value::Binary(std::move(lv));
+      if (c.type == ColumnType::kOle) return Value::Binary(std::move(lv));
       std::string t;
       if (source.jet4()) {
         AppendJet4Text(lv.data(), lv.size(), &t);
@@ -309,10 +309,10 @@ Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& so
       }
       return Value::Text(std::move(t));
     }
-    case 0x0F:
+    case ColumnType::kGuid:
       if (!need(16)) break;
       return Value::Text(GuidText(d));
-    case 0x10:
+    case ColumnType::kNumeric:
       if (!need(17)) break;
       return Value::Text(NumericText(d, c.scale));
     default:

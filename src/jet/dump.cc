@@ -14,35 +14,35 @@ namespace jet {
 
 namespace {
 
-const char* TypeName(uint8_t t) {
+const char* TypeName(ColumnType t) {
   switch (t) {
-    case 0x01:
+    case ColumnType::kBool:
       return "BOOLEAN";
-    case 0x02:
+    case ColumnType::kByte:
       return "BYTE";
-    case 0x03:
+    case ColumnType::kInt:
       return "INT";
-    case 0x04:
+    case ColumnType::kLong:
       return "LONG";
-    case 0x05:
+    case ColumnType::kMoney:
       return "MONEY";
-    case 0x06:
+    case ColumnType::kFloat:
       return "FLOAT";
-    case 0x07:
+    case ColumnType::kDouble:
       return "DOUBLE";
-    case 0x08:
+    case ColumnType::kDateTime:
       return "SHORT_DATE_TIME";
-    case 0x09:
+    case ColumnType::kBinary:
       return "BINARY";
-    case 0x0A:
+    case ColumnType::kText:
       return "TEXT";
-    case 0x0B:
+    case ColumnType::kOle:
       return "OLE";
-    case 0x0C:
+    case ColumnType::kMemo:
       return "MEMO";
-    case 0x0F:
+    case ColumnType::kGuid:
       return "GUID";
-    case 0x10:
+    case ColumnType::kNumeric:
       return "NUMERIC";
     default:
       return "UNKNOWN";
@@ -151,7 +151,7 @@ std::string CurrencyText(int64_t v) {
   return buf;
 }
 
-void AppendValue(const Value& v, uint8_t type, std::string* out) {
+void AppendValue(const Value& v, ColumnType type, std::string* out) {
   switch (v.kind()) {
     case Value::Kind::kNull:
       out->append("null");
@@ -163,7 +163,7 @@ void AppendValue(const Value& v, uint8_t type, std::string* out) {
       out->append(std::to_string(v.as_integer()));
       return;
     case Value::Kind::kNumber:
-      AppendJsonString(ShortestNumberText(v.as_number(), type == 0x06), out);
+      AppendJsonString(ShortestNumberText(v.as_number(), type == ColumnType::kFloat), out);
       return;
     case Value::Kind::kCurrency:
       AppendJsonString(CurrencyText(v.as_currency()), out);

@@ -1008,22 +1008,22 @@ Status Mismatch(const char* what) {
   return Status(Code::kTypeMismatch, std::string("Data type conversion error: ") + what);
 }
 
-Status AppendValue(uint8_t type, const Value& v, bool jet4, std::vector<uint8_t>* key) {
+Status AppendValue(ColumnType type, const Value& v, bool jet4, std::vector<uint8_t>* key) {
   using K = Value::Kind;
   switch (type) {
-    case key_type::kBool:
+    case ColumnType::kBool:
       if (v.kind() != K::kBool && v.kind() != K::kInteger) return Mismatch("Yes/No key");
       key->push_back((v.kind() == K::kBool ? v.as_bool() : v.as_integer() != 0) ? 0x00 : 0xFF);
       return Status::Ok();
-    case key_type::kByte:
-    case key_type::kInteger:
-    case key_type::kLong: {
+    case ColumnType::kByte:
+    case ColumnType::kInt:
+    case ColumnType::kLong: {
       if (v.kind() != K::kInteger) return Mismatch("integer key");
       const int64_t i = v.as_integer();
-      if (type == key_type::kByte) {
+      if (type == ColumnType::kByte) {
         if (i < 0 || i > 0xFF) return Mismatch("Byte key out of range");
         key->push_back(static_cast<uint8_t>(i));
-      } else if (type == key_type::kInteger) {
+      } else if (type == ColumnType::kInt) {
         if (i < INT16_MIN || i > INT16_MAX) return Mismatch("Integer key out of range");
         AppendSigned(i, 2, key);
       } else {
@@ -1032,7 +1032,7 @@ Status AppendValue(uint8_t type, const Value& v, bool jet4, std::vector<uint8_t>
       }
       return Status::Ok();
     }
-    case key_type::kCurrency:
+    case ColumnType::kMoney:
       if (v.kind() == K::kCurrency) {
         AppendSigned(v.as_currency(), 8, key);
       } else if (v.kind() == K::kInteger) {
@@ -1044,27 +1044,27 @@ Status AppendValue(uint8_t type, const Value& v, bool jet4, std::vector<uint8_t>
         return Mismatch("Currency key");
       }
       return Status::Ok();
-    case key_type::kSingle:
-    case key_type::kDouble:
-    case key_type::kDateTime: {
+    case ColumnType::kFloat:
+    case ColumnType::kDouble:
+    case ColumnType::kDateTime: {
       double d;
       if (v.kind() == K::kNumber) {
         d = v.as_number();
-      } else if (v.kind() == K::kDate && type == key_type::kDateTime) {
+      } else if (v.kind() == K::kDate && type == ColumnType::kDateTime) {
         d = v.as_date();
       } else if (v.kind() == K::kInteger) {
         d = static_cast<double>(v.as_integer());
       } else {
         return Mismatch("number key");
       }
-      if (type == key_type::kSingle) {
+      if (type == ColumnType::kFloat) {
         AppendFloatBits(std::bit_cast<uint32_t>(static_cast<float>(d)), 4, key);
       } else {
         AppendFloatBits(std::bit_cast<uint64_t>(d), 8, key);
       }
       return Status::Ok();
     }
-    case key_type::kText: {
+    case ColumnType::kText: {
       if (v.kind() != K::kText) return Mismatch("text key");
       std::vector<uint32_t> text;
       if (!DecodeUtf8(v.as_text(), &text)) return NotEncodable("not valid UTF-8");
@@ -1074,7 +1074,7 @@ Status AppendValue(uint8_t type, const Value& v, bool jet4, std::vector<uint8_t>
       }
       return AppendJet3Text(text, key);
     }
-    case key_type::kGuid: {
+    case ColumnType::kGuid: {
       // Binary keys run in segments of 8 bytes, each followed by 0x09 when more
       // follow or by its length when it is the last (seen in Table13 of
       // testIndexCodesV1997.mdb).
@@ -1098,8 +1098,9 @@ Status AppendValue(uint8_t type, const Value& v, bool jet4, std::vector<uint8_t>
       return Status::Ok();
     }
     default:
-      return Status(Code::kUnsupported,
-                    "Columns of type " + std::to_string(type) + " cannot be index keys here");
+      return Status(Code::kUnsupported, "Columns of type " +
+                                            std::to_string(static_cast<int>(type)) +
+                                            " cannot be index keys here");
   }
 }
 
@@ -1120,9 +1121,9 @@ Status AppendKeyPart(const KeyColumn& column, const Value& value, bool jet4,
   }
   if (!column.ascending) {
     for (size_t i = start; i < key->size(); ++i) (*key)[i] = static_cast<uint8_t>(~(*key)[i]);
-    if (jet4 && column.type == key_type::kText) key->push_back(0x00);
+    if (jet4 && column.type == ColumnType::kText) key->push_back(0x00);
     // The marker that another segment follows stays as it is.
-    if (column.type == key_type::kGuid) (*key)[start + 1 + 8] = 0x09;
+    if (column.type == ColumnType::kGuid) (*key)[start + 1 + 8] = 0x09;
   }
   return Status::Ok();
 }
@@ -1140,7 +1141,8 @@ Result<std::vector<uint8_t>> EncodeIndexKey(const std::vector<KeyColumn>& column
 }
 
 Result<std::vector<uint8_t>> EncodeTextKey(std::string_view utf8, bool jet4) {
-  return EncodeIndexKey({KeyColumn{key_type::kText, true}}, {Value::Text(std::string(utf8))}, jet4);
+  return EncodeIndexKey({KeyColumn{ColumnType::kText, true}}, {Value::Text(std::string(utf8))},
+                        jet4);
 }
 
 }  // namespace jet

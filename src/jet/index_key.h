@@ -27,27 +27,14 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/column_type.h"
 #include "jet/status.h"
 #include "jet/value.h"
 
 namespace jet {
 
-// Column type bytes, as a table definition stores them, that keys know.
-namespace key_type {
-inline constexpr uint8_t kBool = 0x01;
-inline constexpr uint8_t kByte = 0x02;
-inline constexpr uint8_t kInteger = 0x03;
-inline constexpr uint8_t kLong = 0x04;
-inline constexpr uint8_t kCurrency = 0x05;
-inline constexpr uint8_t kSingle = 0x06;
-inline constexpr uint8_t kDouble = 0x07;
-inline constexpr uint8_t kDateTime = 0x08;
-inline constexpr uint8_t kText = 0x0A;
-inline constexpr uint8_t kGuid = 0x0F;
-}  // namespace key_type
-
 struct KeyColumn {
-  uint8_t type = key_type::kText;  // the column's stored type byte
+  ColumnType type = ColumnType::kText;
   bool ascending = true;
 };
 

@@ -308,19 +308,19 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
     return integral && v.as_integer() >= lo && v.as_integer() <= hi;
   };
   switch (c.type) {
-    case 0x02:  // Byte
+    case ColumnType::kByte:  // Byte
       if (!in_range(0, 255)) return Mismatch(c);
       out->push_back(static_cast<uint8_t>(v.as_integer()));
       return Status::Ok();
-    case 0x03:  // Integer
+    case ColumnType::kInt:  // Integer
       if (!in_range(-32768, 32767)) return Mismatch(c);
       PutRaw(out, static_cast<int16_t>(v.as_integer()));
       return Status::Ok();
-    case 0x04:  // Long
+    case ColumnType::kLong:  // Long
       if (!in_range(INT32_MIN, INT32_MAX)) return Mismatch(c);
       PutRaw(out, static_cast<int32_t>(v.as_integer()));
       return Status::Ok();
-    case 0x05:  // Currency
+    case ColumnType::kMoney:  // Currency
       if (k == K::kCurrency) {
         PutRaw(out, v.as_currency());
       } else if (k == K::kInteger) {
@@ -331,9 +331,9 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
         return Mismatch(c);
       }
       return Status::Ok();
-    case 0x06:    // Single
-    case 0x07:    // Double
-    case 0x08: {  // Date/Time
+    case ColumnType::kFloat:       // Single
+    case ColumnType::kDouble:      // Double
+    case ColumnType::kDateTime: {  // Date/Time
       double d;
       if (k == K::kNumber) {
         d = v.as_number();
@@ -344,20 +344,20 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
       } else {
         return Mismatch(c);
       }
-      if (c.type == 0x06) {
+      if (c.type == ColumnType::kFloat) {
         PutRaw(out, static_cast<float>(d));
       } else {
         PutRaw(out, d);
       }
       return Status::Ok();
     }
-    case 0x0F: {  // Replication ID
+    case ColumnType::kGuid: {  // Replication ID
       uint8_t g[16];
       if (k != K::kText || !ParseGuid(v.as_text(), g)) return Mismatch(c);
       out->insert(out->end(), g, g + 16);
       return Status::Ok();
     }
-    case 0x10: {  // Decimal
+    case ColumnType::kNumeric: {  // Decimal
       bool negative = false;
       uint32_t w[4];
       std::string text;
@@ -373,7 +373,7 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
       for (uint32_t word : w) Put32(out, word);
       return Status::Ok();
     }
-    case 0x0A: {  // Text
+    case ColumnType::kText: {  // Text
       if (k != K::kText) return Mismatch(c);
       if (!jet4) {
         std::vector<uint8_t> b;
@@ -393,7 +393,7 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
       out->insert(out->end(), b.begin(), b.end());
       return Status::Ok();
     }
-    case 0x09: {  // Binary
+    case ColumnType::kBinary: {  // Binary
       if (k != K::kBinary) return Mismatch(c);
       if (v.as_binary().size() > c.length) {
         return Status(Code::kFieldTooSmall,
@@ -404,7 +404,7 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
       out->insert(out->end(), v.as_binary().begin(), v.as_binary().end());
       return Status::Ok();
     }
-    case 0x0C:  // Memo
+    case ColumnType::kMemo:  // Memo
       if (k != K::kText) return Mismatch(c);
       if (sink != nullptr) sink->BeginColumn(c);
       if (!jet4) {
@@ -414,7 +414,7 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
         return AppendLongValue(b, sink, out);
       }
       return AppendLongValue(EncodeJet4Text(v.as_text(), c.compressed_text), sink, out);
-    case 0x0B:  // OLE
+    case ColumnType::kOle:  // OLE
       if (k != K::kBinary) return Mismatch(c);
       if (sink != nullptr) sink->BeginColumn(c);
       return AppendLongValue(v.as_binary(), sink, out);
@@ -438,7 +438,7 @@ Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>
   std::vector<const ColumnDef*> vars;
   for (const ColumnDef& c : columns) {
     column_count = std::max<uint32_t>(column_count, c.number + 1u);
-    if (c.fixed && c.type != 0x01) {
+    if (c.fixed && c.type != ColumnType::kBool) {
       fixed_end = std::max<uint32_t>(fixed_end, c.fixed_offset + c.length);
     }
     if (!c.fixed) vars.push_back(&c);
@@ -463,7 +463,7 @@ Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>
   for (size_t i = 0; i < columns.size(); ++i) {
     const ColumnDef& c = columns[i];
     const Value& v = values[i];
-    if (c.type == 0x01) {
+    if (c.type == ColumnType::kBool) {
       if (v.is_null()) continue;
       if (v.kind() != Value::Kind::kBool && v.kind() != Value::Kind::kInteger) return Mismatch(c);
       if (v.as_integer() != 0) present(c);
@@ -711,19 +711,20 @@ Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefE
   for (const ColumnDef& c : def.columns) {
     const size_t e = b.size();
     b.resize(e + L.column_entry_size, 0);
-    b[e + L.col_type] = c.type;
+    b[e + L.col_type] = static_cast<uint8_t>(c.type);
     Set32(&b, e + 1, kTableDefMagic);
     Set16(&b, e + L.col_number, c.number);
     Set16(&b, e + L.col_var_index, c.var_index);
     Set16(&b, e + L.col_row_number, c.row_number);
-    if (c.type == 0x10) {
+    if (c.type == ColumnType::kNumeric) {
       b[e + L.col_precision] = c.precision;
       b[e + L.col_scale] = c.scale;
     } else {
       Set16(&b, e + L.col_sort_order, c.sort_order != 0 ? c.sort_order : kGeneralSortOrder);
     }
     b[e + L.col_flags] = static_cast<uint8_t>(c.flags | extras.extra_column_flags);
-    if (c.compressed_text && (c.type == 0x0A || c.type == 0x0C)) b[e + L.col_flags + 1] = 0x01;
+    if (c.compressed_text && (c.type == ColumnType::kText || c.type == ColumnType::kMemo))
+      b[e + L.col_flags + 1] = 0x01;
     Set16(&b, e + L.col_fixed_offset, c.fixed ? c.fixed_offset : 0);
     Set16(&b, e + L.col_length, c.length);
   }
@@ -861,7 +862,7 @@ std::vector<uint8_t> EncodePropertyBlob(const std::vector<PropertyBlock>& blocks
     for (const PropertyValue& v : blk.values) {
       Put16(&b, static_cast<uint16_t>(8 + v.data.size()));
       b.push_back(0);
-      b.push_back(v.type);
+      b.push_back(static_cast<uint8_t>(v.type));
       Put16(&b, name_index(v.name));
       Put16(&b, static_cast<uint16_t>(v.data.size()));
       b.insert(b.end(), v.data.begin(), v.data.end());

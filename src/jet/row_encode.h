@@ -195,7 +195,7 @@ std::vector<std::vector<uint8_t>> SplitTableDef(const std::vector<uint8_t>& stre
 
 struct PropertyValue {
   std::string name;
-  uint8_t type = 0x01;  // column type byte of the value (0x01 Yes/No, 0x0A text, 0x04 Long)
+  ColumnType type = ColumnType::kBool;  // the type of the value
   std::vector<uint8_t> data;
 };
 

@@ -69,23 +69,23 @@ struct Bytes {
   uint32_t U32(size_t off) { return Has(off, 4) ? format::Load32(&b[off]) : 0; }
 };
 
-ColumnType KnownType(uint8_t t) {
+ColumnType KnownType(ColumnType t) {
   switch (t) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x05:
-    case 0x06:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0F:
-    case 0x10:
-      return static_cast<ColumnType>(t);
+    case ColumnType::kBool:
+    case ColumnType::kByte:
+    case ColumnType::kInt:
+    case ColumnType::kLong:
+    case ColumnType::kMoney:
+    case ColumnType::kFloat:
+    case ColumnType::kDouble:
+    case ColumnType::kDateTime:
+    case ColumnType::kBinary:
+    case ColumnType::kText:
+    case ColumnType::kOle:
+    case ColumnType::kMemo:
+    case ColumnType::kGuid:
+    case ColumnType::kNumeric:
+      return t;
     default:
       return ColumnType::kBinary;  // unknown types read as their bytes
   }
@@ -149,7 +149,7 @@ Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_p
     ColumnDef& c = cols[i];
     size_t e = off + static_cast<size_t>(i) * L.column_entry_size;
     if (!b.Has(e, L.column_entry_size)) return Damaged(page, "ends inside its columns");
-    c.type = b.U8(e + L.col_type);
+    c.type = static_cast<ColumnType>(b.U8(e + L.col_type));
     c.number = b.U16(e + L.col_number);
     c.var_index = b.U16(e + L.col_var_index);
     c.row_number = b.U16(e + L.col_row_number);
@@ -160,7 +160,8 @@ Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_p
     c.fixed_offset = b.U16(e + L.col_fixed_offset);
     c.length = b.U16(e + L.col_length);
     c.fixed = (c.flags & format::kColumnFixed) != 0;
-    c.compressed_text = L.col_text_flags != 0 && (c.type == 0x0A || c.type == 0x0C) &&
+    c.compressed_text = L.col_text_flags != 0 &&
+                        (c.type == ColumnType::kText || c.type == ColumnType::kMemo) &&
                         (b.U8(e + L.col_text_flags) & format::kColumnTextCompressed) != 0;
     c.info.type = KnownType(c.type);
     c.info.length = c.length;
@@ -169,8 +170,9 @@ Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_p
     // also sets bit 0x04 on text, date, currency and integer columns it lets
     // users type into; there it does not make an AutoNumber.
     c.info.auto_number =
-        (c.type == 0x04 && (c.flags & format::kColumnAutoLong) != 0) ||
-        (c.type == 0x0F && (c.flags & (format::kColumnAutoLong | format::kColumnAutoGuid)) != 0);
+        (c.type == ColumnType::kLong && (c.flags & format::kColumnAutoLong) != 0) ||
+        (c.type == ColumnType::kGuid &&
+         (c.flags & (format::kColumnAutoLong | format::kColumnAutoGuid)) != 0);
   }
   off += static_cast<size_t>(num_columns) * L.column_entry_size;
   auto read_name = [&](std::string* out) -> bool {

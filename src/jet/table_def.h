@@ -16,7 +16,9 @@ namespace jet {
 
 struct ColumnDef {
   ColumnInfo info;
-  uint8_t type = 0;           // the stored type byte
+  // The stored type byte in the engine's vocabulary; an unknown byte is kept
+  // as it is (matching no enumerator), so the definition writes back unchanged.
+  ColumnType type{};
   uint16_t number = 0;        // column number: null mask bit; positions follow it
   uint16_t var_index = 0;     // variable columns: slot in the row's offset table
   uint16_t row_number = 0;    // as stored (equals number in the files we know)
@@ -32,13 +34,9 @@ struct ColumnDef {
   // byte 16, bit 0x01; Access sets it on user tables' text, not on system
   // tables'). Writers follow it; readers need not, the text says itself.
   bool compressed_text = false;
-
-  // The stored type byte in the engine's vocabulary (an unknown byte stays
-  // as it is, matching no ColumnType).
-  ColumnType column_type() const { return static_cast<ColumnType>(type); }
 };
 
-inline bool IsLongValueColumn(const ColumnDef& c) { return IsLongValueType(c.column_type()); }
+inline bool IsLongValueColumn(const ColumnDef& c) { return IsLongValueType(c.type); }
 
 struct IndexColumnDef {
   uint16_t column_number = 0;

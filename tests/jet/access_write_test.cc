@@ -881,8 +881,8 @@ TableSpec SpecOf(const TableDef& def, const std::string& name) {
   for (const ColumnDef& c : def.columns) {
     ColumnSpec cs;
     cs.name = c.info.name;
-    cs.type = static_cast<ColumnType>(c.type);
-    cs.length = c.type == 0x0A ? c.length / 2 : c.length;
+    cs.type = c.type;
+    cs.length = c.type == ColumnType::kText ? c.length / 2 : c.length;
     cs.allow_zero_length = true;
     spec.columns.push_back(cs);
   }
@@ -1087,7 +1087,7 @@ TEST(Jet3WriteTest, RowsWithKeysWeCannotEncodeCanStillChangeAndGo) {
   Value odd;
   for (; !rs.at_end(); rs.MoveNext()) {
     const Value v = *rs.Field(data);
-    if (EncodeIndexKey({KeyColumn{key_type::kText, true}}, {v}, false).status().code() ==
+    if (EncodeIndexKey({KeyColumn{ColumnType::kText, true}}, {v}, false).status().code() ==
         Code::kKeyNotEncodable) {
       odd = v;
       break;

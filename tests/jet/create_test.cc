@@ -722,7 +722,7 @@ TEST_F(CreateTest, SystemTablesMatchAccess) {
       EXPECT_EQ(g.flags, w.flags) << w.info.name;
       EXPECT_EQ(g.length, w.length) << w.info.name;
       EXPECT_EQ(g.var_index, w.var_index) << w.info.name;
-      if (g.fixed && g.type != 0x01) {
+      if (g.fixed && g.type != ColumnType::kBool) {
         EXPECT_EQ(g.fixed_offset, w.fixed_offset) << w.info.name;
       }
     }

@@ -284,7 +284,7 @@ TEST(ColumnFlagsTest, CompressedTextOnlyWhereTheColumnAllowsIt) {
         for (const auto& c : def->columns) {
           const uint8_t* d;
           uint32_t n;
-          if (c.type != 0x0A || !row->Bytes(c, &d, &n)) continue;
+          if (c.type != jet::ColumnType::kText || !row->Bytes(c, &d, &n)) continue;
           if (n >= 2 && d[0] == 0xFF && d[1] == 0xFE) {
             EXPECT_TRUE(c.compressed_text) << file << " " << entry.name << "." << c.info.name;
             ++compressed_values;

@@ -79,7 +79,7 @@ constexpr uint16_t kCodePage = 1252;
 
 struct TestColumn {
   std::string name;
-  uint8_t type = 0;
+  ColumnType type{};
   uint32_t number = 0;
   ColumnDef def;
 };
@@ -192,7 +192,7 @@ Value RowValueFromFile(FilePages& f, const TestTable& t, uint32_t pointer, const
   Result<Value> v = DecodeValue(row, col.def, f, kCodePage);
   if (!v.ok()) return Value::Null();
   *ok = true;
-  if (col.type == key_type::kByte && v->kind() == Value::Kind::kInteger) {
+  if (col.type == ColumnType::kByte && v->kind() == Value::Kind::kInteger) {
     return Value::Integer(v->as_integer() & 0xff);
   }
   return *v;
@@ -218,12 +218,12 @@ Value RowValue(FilePages& f, const TestTable& t, uint32_t pointer, const TestCol
   }
   if (dumped.is_number_integer()) {
     EXPECT_EQ(v.as_integer(),
-              dumped.get<int64_t>() & (col.type == key_type::kByte ? 0xff : ~int64_t{0}));
+              dumped.get<int64_t>() & (col.type == ColumnType::kByte ? 0xff : ~int64_t{0}));
   }
-  if (col.type == key_type::kCurrency && dumped.is_string()) {
+  if (col.type == ColumnType::kMoney && dumped.is_string()) {
     EXPECT_EQ(v.as_currency(), ParseCurrency(dumped.get<std::string>()));
   }
-  if (dumped.is_string() && (col.type == key_type::kText || col.type == key_type::kGuid) &&
+  if (dumped.is_string() && (col.type == ColumnType::kText || col.type == ColumnType::kGuid) &&
       !Lossy(dumped)) {
     EXPECT_EQ(v.as_text(), dumped.get<std::string>()) << col.name;
   }
@@ -275,11 +275,14 @@ class Fixture {
     if (t.rows != jt["rowCount"].get<uint32_t>()) return false;
     if (t.columns.size() != jt["columns"].size() || t.indexes.size() != jt["indexes"].size())
       return false;
-    static const std::map<std::string, uint8_t> kTypes = {
-        {"BOOLEAN", 0x01}, {"BYTE", 0x02},   {"INT", 0x03},    {"LONG", 0x04},
-        {"MONEY", 0x05},   {"FLOAT", 0x06},  {"DOUBLE", 0x07}, {"SHORT_DATE_TIME", 0x08},
-        {"BINARY", 0x09},  {"TEXT", 0x0A},   {"OLE", 0x0B},    {"MEMO", 0x0C},
-        {"GUID", 0x0F},    {"NUMERIC", 0x10}};
+    static const std::map<std::string, ColumnType> kTypes = {
+        {"BOOLEAN", ColumnType::kBool},  {"BYTE", ColumnType::kByte},
+        {"INT", ColumnType::kInt},       {"LONG", ColumnType::kLong},
+        {"MONEY", ColumnType::kMoney},   {"FLOAT", ColumnType::kFloat},
+        {"DOUBLE", ColumnType::kDouble}, {"SHORT_DATE_TIME", ColumnType::kDateTime},
+        {"BINARY", ColumnType::kBinary}, {"TEXT", ColumnType::kText},
+        {"OLE", ColumnType::kOle},       {"MEMO", ColumnType::kMemo},
+        {"GUID", ColumnType::kGuid},     {"NUMERIC", ColumnType::kNumeric}};
     for (const json& jc : jt["columns"]) {
       auto type = kTypes.find(jc["type"].get<std::string>());
       bool found = false;
@@ -712,7 +715,7 @@ TEST_F(TextKeys, RefusesWhatTheSortOrderCannotEncode) {
 
 TEST_F(TextKeys, RefusalLeavesThePartialKeyUntouched) {
   std::vector<uint8_t> key = {0x7f, 0x80, 0x00, 0x00, 0x01};
-  Status st = AppendKeyPart({key_type::kText, true}, Value::Text("\xE4\xB8\xAD"), true, &key);
+  Status st = AppendKeyPart({ColumnType::kText, true}, Value::Text("\xE4\xB8\xAD"), true, &key);
   EXPECT_EQ(st.code(), Code::kKeyNotEncodable);
   EXPECT_EQ(key.size(), 5u);
 }
@@ -721,7 +724,7 @@ class ValueKeys : public ::testing::Test {};
 
 TEST_F(ValueKeys, NumbersSortByValueInBothDirections) {
   const std::vector<double> values = {-1e10, -94.43, -1.1, -3.5e-4, 0.0, 3.5e-4, 1.1, 43.32, 7.5e6};
-  for (uint8_t type : {key_type::kDouble, key_type::kSingle, key_type::kDateTime}) {
+  for (ColumnType type : {ColumnType::kDouble, ColumnType::kFloat, ColumnType::kDateTime}) {
     for (size_t i = 0; i + 1 < values.size(); ++i) {
       auto a = EncodeIndexKey({{type, true}}, {Value::Number(values[i])}, true);
       auto b = EncodeIndexKey({{type, true}}, {Value::Number(values[i + 1])}, true);
@@ -731,36 +734,38 @@ TEST_F(ValueKeys, NumbersSortByValueInBothDirections) {
       EXPECT_GT(*ad, *bd) << values[i];
     }
   }
-  auto low = EncodeIndexKey({{key_type::kLong, true}}, {Value::Integer(INT32_MIN)}, true);
-  auto high = EncodeIndexKey({{key_type::kLong, true}}, {Value::Integer(INT32_MAX)}, true);
+  auto low = EncodeIndexKey({{ColumnType::kLong, true}}, {Value::Integer(INT32_MIN)}, true);
+  auto high = EncodeIndexKey({{ColumnType::kLong, true}}, {Value::Integer(INT32_MAX)}, true);
   EXPECT_EQ(*low, (Bytes{0x7f, 0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(*high, (Bytes{0x7f, 0xff, 0xff, 0xff, 0xff}));
-  auto money = EncodeIndexKey({{key_type::kCurrency, false}}, {Value::Currency(-1)}, true);
+  auto money = EncodeIndexKey({{ColumnType::kMoney, false}}, {Value::Currency(-1)}, true);
   EXPECT_EQ(*money, (Bytes{0x80, 0x80, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ValueKeys, NullSortsFirstAscendingAndLastDescending) {
-  auto asc = EncodeIndexKey({{key_type::kLong, true}, {key_type::kText, true}},
+  auto asc = EncodeIndexKey({{ColumnType::kLong, true}, {ColumnType::kText, true}},
                             {Value::Null(), Value::Null()}, true);
-  auto desc = EncodeIndexKey({{key_type::kLong, false}}, {Value::Null()}, true);
+  auto desc = EncodeIndexKey({{ColumnType::kLong, false}}, {Value::Null()}, true);
   EXPECT_EQ(*asc, (Bytes{0x00, 0x00}));
   EXPECT_EQ(*desc, (Bytes{0xff}));
-  auto yes = EncodeIndexKey({{key_type::kBool, true}}, {Value::Bool(true)}, false);
+  auto yes = EncodeIndexKey({{ColumnType::kBool, true}}, {Value::Bool(true)}, false);
   EXPECT_EQ(*yes, (Bytes{0x7f, 0x00}));
 }
 
 TEST_F(ValueKeys, RejectsValuesOutsideTheColumn) {
-  EXPECT_EQ(EncodeIndexKey({{key_type::kByte, true}}, {Value::Integer(256)}, true).status().code(),
+  EXPECT_EQ(
+      EncodeIndexKey({{ColumnType::kByte, true}}, {Value::Integer(256)}, true).status().code(),
+      Code::kTypeMismatch);
+  EXPECT_EQ(
+      EncodeIndexKey({{ColumnType::kInt, true}}, {Value::Integer(40000)}, true).status().code(),
+      Code::kTypeMismatch);
+  EXPECT_EQ(EncodeIndexKey({{ColumnType::kLong, true}}, {Value::Text("1")}, true).status().code(),
+            Code::kTypeMismatch);
+  EXPECT_EQ(EncodeIndexKey({{ColumnType::kGuid, true}}, {Value::Text("{x}")}, true).status().code(),
             Code::kTypeMismatch);
   EXPECT_EQ(
-      EncodeIndexKey({{key_type::kInteger, true}}, {Value::Integer(40000)}, true).status().code(),
-      Code::kTypeMismatch);
-  EXPECT_EQ(EncodeIndexKey({{key_type::kLong, true}}, {Value::Text("1")}, true).status().code(),
-            Code::kTypeMismatch);
-  EXPECT_EQ(EncodeIndexKey({{key_type::kGuid, true}}, {Value::Text("{x}")}, true).status().code(),
-            Code::kTypeMismatch);
-  EXPECT_EQ(EncodeIndexKey({{0x0C, true}}, {Value::Text("memo")}, true).status().code(),
-            Code::kUnsupported);
+      EncodeIndexKey({{ColumnType::kMemo, true}}, {Value::Text("memo")}, true).status().code(),
+      Code::kUnsupported);
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ void ExpectLongValuesLive(Database& db, const std::string& where) {
     for (const ColumnDef& c : def->columns) {
       const uint8_t* d = nullptr;
       uint32_t n = 0;
-      if ((c.type != 0x0B && c.type != 0x0C) || !(*scan.Row())->Bytes(c, &d, &n) || n < 12 ||
-          (d[3] & format::kLongValueInline)) {
+      if ((c.type != ColumnType::kOle && c.type != ColumnType::kMemo) ||
+          !(*scan.Row())->Bytes(c, &d, &n) || n < 12 || (d[3] & format::kLongValueInline)) {
         continue;
       }
       const uint32_t length = format::Load32(d) & format::kLongValueLengthMask;
