@@ -50,6 +50,16 @@ enum Role : uint8_t {
   kRoleLongValue,  // long-value rows, before the rows that point to them
 };
 
+// The place of each page role in a batch's writes (in the order of the Role
+// enum). Growing: new pages, the free-page map (the pages it hands out are
+// off it before anything points to them), long values added to a page of
+// earlier ones, rows, usage maps naming new pages, index pages, the
+// definitions (row counts) last. Shrinking: index entries go before the
+// rows they point to, the row counts follow, and pages go back on the
+// free-page map only once nothing points to them.
+inline constexpr int kGrowRank[] = {0, 1, 3, 4, 5, 6, 7, 2};
+inline constexpr int kShrinkRank[] = {0, 7, 3, 2, 1, 4, 5, 3};
+
 // Reads and changes pages of one database for one change. Changed pages are
 // held in the pager until the batch is flushed; decoded index pages are held
 // in DatabaseState::index_nodes and encoded when written or read.
@@ -174,6 +184,7 @@ class PageWriter {
   Status RewriteMap(uint32_t ptr, const std::vector<uint32_t>& pages);
 
   Pager* pager() { return pager_; }
+  DatabaseState* db() { return db_; }
 
  private:
   Result<uint32_t> Take(uint32_t at_least);

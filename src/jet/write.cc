@@ -48,6 +48,7 @@
 #include "jet/index_key.h"
 #include "jet/index_node.h"
 #include "jet/internals.h"
+#include "jet/long_value.h"
 #include "jet/page_writer.h"
 #include "jet/row_encode.h"
 #include "jet/usage_map.h"
@@ -62,188 +63,6 @@ Status Closed() { return Status(Code::kObjectClosed, "Object invalid or no longe
 Status NoCurrent() { return Status(Code::kNoCurrentRecord, "No current record."); }
 Status Corrupt(const std::string& what) {
   return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
-}
-
-// Puts row on an LVAL page held in *page: into a slot a freed long value
-// left, else into a new slot. The slot, or -1 when the page has no room.
-int PlaceLongValueRow(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
-  std::vector<Slot> slots;
-  if (ReadSlots(*page, &slots)) {
-    for (size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i].flags != kSlotFreed) continue;
-      slots[i].bytes = row;
-      slots[i].flags = 0;
-      std::vector<uint8_t> laid = *page;
-      if (!WriteSlots(slots, &laid)) break;  // no freed slot takes it either
-      *page = std::move(laid);
-      return static_cast<int>(i);
-    }
-  }
-  return AppendRowToDataPage(page, row);
-}
-
-// Long values go onto the table's last long-value page while it has room,
-// then onto its pages where freed long values left room, then onto new
-// pages (the file's free pages first). The values of the columns in keep
-// are not stored: the caller puts the row's old fields back in their place.
-class LongValueWriter : public LongValueSink {
- public:
-  LongValueWriter(PageWriter* w, DatabaseState* db, uint32_t table, std::set<uint16_t> keep = {})
-      : w_(w), db_(db), table_(table), keep_(std::move(keep)) {}
-  Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>& row) override {
-    if (keep_.count(column_)) {
-      kept_.insert(column_);
-      return 1u << 8;  // replaced by the old field
-    }
-    uint32_t& last_page = db_->long_value_pages[table_];
-    if (page_ == 0 && last_page != 0) Open(last_page);
-    if (page_ != 0) {
-      const int slot = PlaceLongValueRow(&bytes_, row);
-      if (slot >= 0) return Stored(slot);
-    }
-    std::set<uint32_t>& room = db_->long_value_room[table_];
-    const uint32_t ps = w_->pager()->page_size();
-    for (auto it = room.begin(); it != room.end();) {
-      const uint8_t* d = nullptr;
-      if (*it >= w_->pager()->page_count() || w_->IsFree(*it) || !w_->pager()->Read(*it, &d).ok() ||
-          d[0] != format::kPageData ||
-          format::Load32(d + w_->layout().data_tdef_page) != kLongValueOwner) {
-        it = room.erase(it);
-        continue;
-      }
-      // A page with little room left is not tried again.
-      const uint16_t free = format::Load16(d + w_->layout().data_free_space);
-      if (free < ps / 8) {
-        it = room.erase(it);
-        continue;
-      }
-      if (*it == page_ || free < row.size() || !Open(*it)) {
-        ++it;
-        continue;
-      }
-      const int slot = PlaceLongValueRow(&bytes_, row);
-      if (slot >= 0) return Stored(slot);
-      ++it;
-    }
-    Result<uint32_t> p = w_->Allocate();
-    if (!p.ok()) return p.status();
-    DataPageBuilder b(w_->pager()->page_size(), kLongValueOwner);
-    const uint8_t slot = b.AddRow(row);
-    bytes_ = b.Build();
-    page_ = *p;
-    last_page = page_;
-    pages_[column_].insert(page_);
-    Status s = w_->Put(page_, bytes_, kRoleLongValue);
-    if (!s.ok()) return s;
-    w_->Written();
-    return (page_ << 8) | slot;
-  }
-  uint32_t max_row_size() const override {
-    return DataPageBuilder::MaxRowSize(w_->pager()->page_size());
-  }
-  void BeginColumn(const ColumnDef& column) override { column_ = column.number; }
-
-  // The kept columns whose values went to LVAL pages (their fields hold
-  // placeholders to be replaced).
-  const std::set<uint16_t>& kept() const { return kept_; }
-  // The LVAL pages rows went to, by column number.
-  const std::map<uint16_t, std::set<uint32_t>>& pages() const { return pages_; }
-
- private:
-  // Makes page the one rows go to, when it is still a long-value page in
-  // use (a page of the file's free pages may keep its old contents).
-  bool Open(uint32_t page) {
-    std::vector<uint8_t> bytes;
-    if (page >= w_->pager()->page_count() || w_->IsFree(page) || !w_->Get(page, &bytes).ok() ||
-        bytes[0] != format::kPageData ||
-        format::Load32(&bytes[w_->layout().data_tdef_page]) != kLongValueOwner) {
-      return false;
-    }
-    page_ = page;
-    bytes_ = std::move(bytes);
-    return true;
-  }
-  Result<uint32_t> Stored(int slot) {
-    pages_[column_].insert(page_);
-    Status s = w_->Put(page_, bytes_, kRoleLongValue);
-    if (!s.ok()) return s;
-    return (page_ << 8) | static_cast<uint32_t>(slot);
-  }
-
-  PageWriter* w_;
-  DatabaseState* db_;
-  uint32_t table_;
-  std::set<uint16_t> keep_;
-  std::set<uint16_t> kept_;
-  std::map<uint16_t, std::set<uint32_t>> pages_;
-  uint16_t column_ = 0xFFFF;
-  uint32_t page_ = 0;
-  std::vector<uint8_t> bytes_;
-};
-
-// Takes long-value rows without storing them, to learn whether a row can be
-// encoded at all.
-class DryLongValueSink : public LongValueSink {
- public:
-  explicit DryLongValueSink(uint32_t max_row) : max_row_(max_row) {}
-  Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>&) override { return 1u << 8; }
-  uint32_t max_row_size() const override { return max_row_; }
-
- private:
-  uint32_t max_row_;
-};
-
-// Frees the slot at row pointer ptr (the place a moved row had): flagged
-// as deleted, its bytes given back when the page is laid out again. A slot
-// that is not there is left alone.
-Status FreeSlot(PageWriter* w, uint32_t ptr) {
-  std::vector<uint8_t> page;
-  Status s = w->Get(format::PointerPage(ptr), &page);
-  if (!s.ok()) return s;
-  std::vector<Slot> slots;
-  if (!ReadSlots(page, &slots) || format::PointerSlot(ptr) >= slots.size()) return Status::Ok();
-  slots[format::PointerSlot(ptr)].bytes.clear();
-  slots[format::PointerSlot(ptr)].flags = kSlotFreed;
-  if (!WriteSlots(slots, &page)) return Status::Ok();
-  return w->Put(format::PointerPage(ptr), page, kRoleData);
-}
-
-// ---- Long values a row points to ----
-
-// Appends the LVAL rows holding a long value's data (none when it is kept
-// in the row) to *rows: the rows a reader reads for it, no further.
-void AppendLongValueRows(PageSource& source, const uint8_t* field, uint32_t size,
-                         std::vector<uint32_t>* rows) {
-  if (size < format::kLongValueHeaderSize || (field[3] & format::kLongValueInline)) return;
-  const uint32_t length = format::Load32(field) & format::kLongValueLengthMask;
-  uint32_t ptr = format::Load32(field + format::kLongValuePointerOffset);
-  if (length == 0 || ptr == 0) return;
-  if (field[3] & format::kLongValueSinglePage) {
-    rows->push_back(ptr);
-    return;
-  }
-  std::set<uint32_t> seen;
-  std::vector<uint8_t> row;
-  uint64_t read = 0;
-  while (ptr != 0 && read < length && seen.insert(ptr).second) {
-    if (!ReadRowBytes(source, ptr, &row).ok() || row.size() < 4) return;
-    rows->push_back(ptr);
-    read += row.size() - 4;
-    ptr = format::Load32(row.data());
-  }
-}
-
-// The LVAL rows of every Memo and OLE value of a row.
-std::vector<uint32_t> LongValueRowsOf(PageSource& source, const TableDef& def, const RowView& row) {
-  std::vector<uint32_t> rows;
-  for (const ColumnDef& c : def.columns) {
-    const uint8_t* d = nullptr;
-    uint32_t n = 0;
-    if (IsLongValueColumn(c) && row.Bytes(c, &d, &n)) {
-      AppendLongValueRows(source, d, n, &rows);
-    }
-  }
-  return rows;
 }
 
 // The bytes of the row whose home slot is ptr (a moved row's from where it
@@ -261,90 +80,6 @@ Status StoredRow(PageWriter* w, uint32_t ptr, std::vector<uint8_t>* out) {
   if (!(flags & format::kRowOverflow)) return Status::Ok();
   if (out->size() < 4) return Corrupt("bad moved row");
   return ReadRowBytes(*w->pager(), format::Load32(out->data()), out);
-}
-
-// Jet 4 definitions list, after the index names, the usage maps of each
-// Memo and OLE column: the LVAL pages holding its values, and those of them
-// with room. Jet 3 keeps no such maps (an empty list).
-Result<std::vector<LongValueColumnMaps>> LongValueMapsOf(PageWriter* w, const TableDef& def) {
-  std::vector<LongValueColumnMaps> maps;
-  if (!w->jet4()) return maps;
-  const format::Layout& L = w->layout();
-  std::vector<uint8_t> s;
-  for (size_t i = 0; i < def.def_pages.size(); ++i) {
-    std::vector<uint8_t> p;
-    Status st = w->Get(def.def_pages[i], &p);
-    if (!st.ok()) return st;
-    s.insert(s.end(), p.begin() + (i == 0 ? 0 : L.tdef_continuation), p.end());
-  }
-  if (s.size() < L.tdef_real_index_start) return Corrupt("table definition");
-  const uint32_t columns = format::Load16(&s[L.tdef_columns]);
-  const uint32_t logicals = format::Load32(&s[L.tdef_indexes]);
-  const uint32_t reals = format::Load32(&s[L.tdef_real_indexes]);
-  uint64_t at = L.tdef_real_index_start + uint64_t{reals} * L.real_index_entry_size +
-                uint64_t{columns} * L.column_entry_size;
-  auto skip_names = [&](uint32_t n) {
-    for (uint32_t i = 0; i < n && at + 2 <= s.size(); ++i) at += 2 + format::Load16(&s[at]);
-  };
-  skip_names(columns);
-  at += uint64_t{reals} * L.real_index_size + uint64_t{logicals} * L.logical_index_size;
-  skip_names(logicals);
-  while (at + 10 <= s.size() && format::Load16(&s[at]) != 0xFFFF) {
-    maps.push_back(
-        {format::Load16(&s[at]), format::Load32(&s[at + 2]), format::Load32(&s[at + 6])});
-    at += 10;
-  }
-  return maps;
-}
-
-// Adds LVAL pages to the maps of the columns whose values they took, where
-// missing (written after the pages, before the definition).
-Status AddLongValuePagesToMaps(PageWriter* w, const TableDef& def,
-                               const std::map<uint16_t, std::set<uint32_t>>& pages) {
-  if (pages.empty()) return Status::Ok();
-  Result<std::vector<LongValueColumnMaps>> maps = LongValueMapsOf(w, def);
-  if (!maps.ok()) return maps.status();
-  for (const LongValueColumnMaps& m : *maps) {
-    auto it = pages.find(m.column_number);
-    if (it == pages.end()) continue;
-    for (uint32_t map : {m.used_pages, m.free_pages}) {
-      if (map == 0) continue;
-      Result<std::vector<uint32_t>> had = ReadUsageMap(*w->pager(), map, w->pager()->page_count());
-      if (!had.ok()) return had.status();
-      std::set<uint32_t> all(had->begin(), had->end());
-      all.insert(it->second.begin(), it->second.end());
-      if (all.size() == had->size()) continue;
-      Status s = w->RewriteMap(map, std::vector<uint32_t>(all.begin(), all.end()));
-      if (!s.ok()) return s;
-    }
-  }
-  return Status::Ok();
-}
-
-// Hands the LVAL rows a change stopped pointing to over to be freed once
-// its batch is written (DatabaseState::Flush).
-void QueueFreedLongValues(RecordSetState& st, const std::vector<uint32_t>& rows) {
-  for (uint32_t r : rows) st.db->freed_long_values.push_back({st.def.page, r});
-}
-
-// Reads the long-value maps of a Jet 4 table once a session: kept for the
-// pages freed there, and the pages they list as having room are tried for
-// new long values. Unreadable maps leave the list empty (emptied pages then
-// stay where they are).
-void LearnLongValueMaps(RecordSetState& st, PageWriter* w) {
-  DatabaseState& db = *st.db;
-  if (!db.jet4 || db.long_value_maps.count(st.def.page)) return;
-  Result<std::vector<LongValueColumnMaps>> maps = LongValueMapsOf(w, st.def);
-  std::vector<std::pair<uint32_t, uint32_t>>& known = db.long_value_maps[st.def.page];
-  if (!maps.ok()) return;
-  std::set<uint32_t>& room = db.long_value_room[st.def.page];
-  for (const LongValueColumnMaps& m : *maps) {
-    known.emplace_back(m.used_pages, m.free_pages);
-    if (m.free_pages == 0) continue;
-    Result<std::vector<uint32_t>> pages =
-        ReadUsageMap(*w->pager(), m.free_pages, w->pager()->page_count());
-    if (pages.ok()) room.insert(pages->begin(), pages->end());
-  }
 }
 
 // ---- Table definition fields ----
@@ -1085,113 +820,6 @@ void EndChange(RecordSetState& st, ChangeUndo* undo) {
   st.def_version = st.db->table_versions[st.def.page];
 }
 
-// The place of each page role in a batch's writes (in the order of the Role
-// enum). Growing: new pages, the free-page map (the pages it hands out are
-// off it before anything points to them), long values added to a page of
-// earlier ones, rows, usage maps naming new pages, index pages, the
-// definitions (row counts) last. Shrinking: index entries go before the
-// rows they point to, the row counts follow, and pages go back on the
-// free-page map only once nothing points to them.
-constexpr int kGrowRank[] = {0, 1, 3, 4, 5, 6, 7, 2};
-constexpr int kShrinkRank[] = {0, 7, 3, 2, 1, 4, 5, 3};
-
-// Takes an emptied LVAL page of table off the table's long-value usage maps
-// and gives it back to the file's free pages. A Jet 4 page none of those
-// maps lists (or whose maps cannot be read) is not given back: false.
-Result<bool> ReleaseLongValuePage(PageWriter* w, DatabaseState* db, uint32_t table, uint32_t page) {
-  if (db->jet4) {
-    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> lists;
-    bool listed = false;
-    for (const auto& [used, free] : db->long_value_maps[table]) {
-      for (uint32_t map : {used, free}) {
-        if (map == 0) continue;
-        Result<std::vector<uint32_t>> pages =
-            ReadUsageMap(*w->pager(), map, w->pager()->page_count());
-        if (!pages.ok()) return false;
-        auto it = std::find(pages->begin(), pages->end(), page);
-        if (it == pages->end()) continue;
-        listed = listed || map == used;
-        pages->erase(it);
-        lists.emplace_back(map, std::move(pages.value()));
-      }
-    }
-    if (!listed) return false;
-    for (const auto& [map, pages] : lists) {
-      Status s = w->RewriteMap(map, pages);
-      if (!s.ok()) return s;
-    }
-  }
-  Status s = w->Release(page);
-  if (!s.ok()) return s;
-  for (auto& [t, last] : db->long_value_pages) {
-    if (last == page) last = 0;
-  }
-  for (auto& [t, room] : db->long_value_room) room.erase(page);
-  return true;
-}
-
-// Frees the LVAL rows of db->freed_long_values, whose rows no longer point
-// to them on disk, as a batch of its own: each page laid out again without
-// them, an emptied page off its maps and back on the free-page map, which
-// is written last. A run cut short in it leaves space unused, no more.
-Status FreeLongValueRows(DatabaseState* db) {
-  std::map<uint32_t, std::pair<uint32_t, std::set<uint32_t>>> by_page;  // table, slots
-  for (const DatabaseState::FreedLongValue& f : db->freed_long_values) {
-    auto& [table, slots] = by_page[format::PointerPage(f.row)];
-    table = f.table;
-    slots.insert(format::PointerSlot(f.row));
-  }
-  db->freed_long_values.clear();
-  PageWriter w(db);
-  const format::Layout& L = w.layout();
-  Status s;
-  for (auto& [page, what] : by_page) {
-    const auto& [table, freed] = what;
-    std::vector<uint8_t> bytes;
-    if (page >= db->pager->page_count()) continue;
-    s = w.Get(page, &bytes);
-    if (!s.ok()) break;
-    std::vector<Slot> slots;
-    if (bytes[0] != format::kPageData ||
-        format::Load32(&bytes[L.data_tdef_page]) != kLongValueOwner || !ReadSlots(bytes, &slots)) {
-      continue;
-    }
-    bool live = false;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      if (freed.count(static_cast<uint32_t>(i))) {
-        slots[i].bytes.clear();
-        slots[i].flags = kSlotFreed;
-      }
-      live = live || slots[i].flags != kSlotFreed;
-    }
-    if (!live) {
-      Result<bool> released = ReleaseLongValuePage(&w, db, table, page);
-      if (!released.ok()) {
-        s = released.status();
-        break;
-      }
-      if (*released) continue;
-    }
-    if (!WriteSlots(slots, &bytes)) continue;
-    s = w.Put(page, bytes, kRoleLongValue);
-    if (!s.ok()) break;
-    db->long_value_room[table].insert(page);
-  }
-  // Space that cannot be freed (a map that no longer fits, a page that
-  // cannot be read) stays unused: the changes themselves are written.
-  const bool staged = s.ok();
-  if (staged) s = db->pager->Flush([](uint8_t role) { return kShrinkRank[role < 8 ? role : 7]; });
-  db->fresh_pages.clear();
-  if (!staged || !s.ok()) {
-    db->pager->Discard();
-    db->long_value_pages.clear();
-    db->long_value_room.clear();
-    db->index_nodes.clear();
-    ++db->epoch;
-  }
-  return staged ? s : Status::Ok();
-}
-
 // ---- The steps of Update and Delete ----
 
 // What Update learns of the row it stores, step by step.
@@ -1312,8 +940,8 @@ Status EncodeLongValues(RecordSetState& st, PageWriter* w, const PendingRow& p, 
                         std::vector<uint32_t>* freed) {
   const TableDef& def = st.def;
   if (ch->long_values) {
-    LearnLongValueMaps(st, w);
-    LongValueWriter lval(w, st.db.get(), def.page, ch->keep);
+    LearnLongValueMaps(w, st.def);
+    LongValueWriter lval(w, def.page, ch->keep);
     Status s = EncodeRow(def.columns, p.values, &lval, &ch->bytes, st.db->jet4);
     if (!s.ok()) return s;
     RowView nv;
@@ -1629,8 +1257,8 @@ Status RecordSet::Update() {
     def.row_count += 1;
     def.autonumber = autonumber;
   }
-  LearnLongValueMaps(st, &w);
-  QueueFreedLongValues(st, freed);
+  LearnLongValueMaps(&w, st.def);
+  QueueFreedLongValues(st.db.get(), st.def.page, freed);
   st.pending.reset();  // p refers into it: dropped only once done with
   EndChange(st, &undo);
   if (!st.scan->at_end()) s = st.scan->Reload();
@@ -1674,8 +1302,8 @@ Status RecordSet::Delete() {
   s = PatchDefinition(&w, st.def, fields);
   if (s.ok() && n == 0 && st.def.row_count != 0) s = EmptyIndexes(st, &w);
   if (!s.ok()) return s;
-  if (!long_value_rows.empty()) LearnLongValueMaps(st, &w);
-  QueueFreedLongValues(st, long_value_rows);
+  if (!long_value_rows.empty()) LearnLongValueMaps(&w, st.def);
+  QueueFreedLongValues(st.db.get(), st.def.page, long_value_rows);
   st.def.row_count = n;
   if (n == 0) st.insert_hint = 0;
   st.current_deleted = true;
