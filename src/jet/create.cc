@@ -55,6 +55,7 @@
 #include "jet/index_key.h"
 #include "jet/index_node.h"
 #include "jet/internals.h"
+#include "jet/long_value.h"
 #include "jet/page_writer.h"
 #include "jet/pager.h"
 #include "jet/row_encode.h"
@@ -462,40 +463,6 @@ Status KeyRows(const TableBlueprint& bp, NewRows* rows) {
   return Status::Ok();
 }
 
-// Long values of a new table: onto its last long-value page while that has
-// room, then onto a new page. The pages each column's values went to are
-// kept for its usage maps.
-class NewTableLongValues : public LongValueSink {
- public:
-  explicit NewTableLongValues(PageWriter* w) : w_(w) {}
-  Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>& row) override {
-    int slot = page_ == 0 ? -1 : AppendRowToDataPage(&bytes_, row);
-    if (slot < 0) {
-      Result<uint32_t> p = NewPage(w_, kRoleLongValue);
-      if (!p.ok()) return p.status();
-      page_ = *p;
-      DataPageBuilder b(kPageSize, kLongValueOwner);
-      slot = b.AddRow(row);
-      bytes_ = b.Build();
-    }
-    pages_[column_].insert(page_);
-    Status s = w_->Put(page_, bytes_, kRoleLongValue);
-    if (!s.ok()) return s;
-    return (page_ << 8) | static_cast<uint32_t>(slot);
-  }
-  uint32_t max_row_size() const override { return DataPageBuilder::MaxRowSize(kPageSize); }
-  void BeginColumn(const ColumnDef& column) override { column_ = column.number; }
-  // The long-value pages rows went to, by column number.
-  const std::map<uint16_t, std::set<uint32_t>>& pages() const { return pages_; }
-
- private:
-  PageWriter* w_;
-  uint32_t page_ = 0;
-  std::vector<uint8_t> bytes_;
-  uint16_t column_ = 0xFFFF;
-  std::map<uint16_t, std::set<uint32_t>> pages_;
-};
-
 // Lays the rows onto data pages in order, each page as full as it goes (255
 // rows at most); their long values go to lval. *data_pages: the pages used.
 Status PlaceRows(PageWriter* w, const TableDef& def, LongValueSink* lval, NewRows* rows,
@@ -686,7 +653,7 @@ Status WriteTable(PageWriter* w, uint32_t tdef_page, TableBlueprint bp,
   if (!s.ok()) return s;
   Result<uint32_t> map_page = NewPage(w, kRoleMap);
   if (!map_page.ok()) return map_page.status();
-  NewTableLongValues lval(w);
+  LongValueWriter lval(w, tdef_page);
   std::set<uint32_t> data_pages;
   s = PlaceRows(w, bp.def, &lval, &rows, &data_pages);
   if (!s.ok()) return s;
