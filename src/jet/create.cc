@@ -841,11 +841,14 @@ TableBlueprint SystemBlueprint(const TableSpec& spec, const std::vector<uint8_t>
 
 // ---- Adding a table to a file ----
 
-// The file at path, read whole, when it is a Jet 4 database of whole pages.
+// The file at path, read whole, when it is a Jet 4 database of whole pages
+// that no other program has open (kFileInUse: the file is written whole,
+// which would lose what the other program writes) and that may be written.
 Result<std::vector<uint8_t>> ReadDatabaseFile(const std::string& path) {
-  // Its size in whole pages first, then the whole file, by the file layer
-  // (which takes UTF-8 paths on every system).
-  Result<std::unique_ptr<FilePageFile>> file = FilePageFile::Open(path, kPageSize, true);
+  // Its size in whole pages first, opened for writing as the engine opens a
+  // file it changes, then the whole file, by the file layer (which takes
+  // UTF-8 paths on every system).
+  Result<std::unique_ptr<FilePageFile>> file = FilePageFile::Open(path, kPageSize, false);
   if (!file.ok()) {
     if (file.status().code() != Code::kFileNotFound) return file.status();
     return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
