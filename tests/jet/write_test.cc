@@ -348,6 +348,151 @@ TEST_F(WriteTest, EditInPlaceAndGrownRowsMove) {
   }
 }
 
+// A file whose reads of one page fail while failing is set (a page of the
+// file the disk cannot give back), to refuse a change part way.
+class UnreadablePage : public FileHook {
+ public:
+  UnreadablePage() { Internals::SetFileHook(this); }
+  ~UnreadablePage() override { Internals::SetFileHook(nullptr); }
+  UnreadablePage(const UnreadablePage&) = delete;
+  UnreadablePage& operator=(const UnreadablePage&) = delete;
+
+  uint32_t page = 0;
+  bool failing = false;
+
+  std::unique_ptr<PageFile> Wrap(const std::string&, std::unique_ptr<PageFile> file) override {
+    return std::make_unique<File>(this, std::move(file));
+  }
+
+ private:
+  class File : public PageFile {
+   public:
+    File(UnreadablePage* owner, std::unique_ptr<PageFile> base)
+        : owner_(owner), base_(std::move(base)) {}
+    Status ReadPage(uint32_t page_no, uint8_t* buf) override {
+      if (owner_->failing && page_no == owner_->page) {
+        return Status(Code::kIoError, "Disk or network error.");
+      }
+      return base_->ReadPage(page_no, buf);
+    }
+    Status WritePage(uint32_t page_no, const uint8_t* buf) override {
+      return base_->WritePage(page_no, buf);
+    }
+    Status Sync() override { return base_->Sync(); }
+    uint32_t page_count() const override { return base_->page_count(); }
+    uint32_t page_size() const override { return base_->page_size(); }
+
+   private:
+    UnreadablePage* owner_;
+    std::unique_ptr<PageFile> base_;
+  };
+};
+
+// A change whose index steps removed entries, refused part way by a page it
+// cannot read, is taken back: the file then written is byte for byte the
+// one written without the refused change.
+class RefusedChangeTest : public WriteTest {
+ protected:
+  void SetUp() override {
+    WriteTest::SetUp();
+    Database db = Open();
+    RecordSet rs = std::move(db.OpenTable("People").value());
+    // Every index holds the rows in the order they were added.
+    for (int i = 0; i < 1000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "p%04d", i);
+      ASSERT_TRUE(
+          AddPerson(rs, name, Value::Text(std::string("k") + (name + 1)), Value::Integer(1)).ok());
+    }
+    ASSERT_TRUE(db.Close().ok());
+    refused_ = dir_.File("refused.mdb");
+    plain_ = dir_.File("plain.mdb");
+    fs::copy_file(path_, refused_);
+    fs::copy_file(path_, plain_);
+  }
+
+  // The root of the named index (or its first leaf), and its place among
+  // the real indexes, which changes visit in order.
+  uint32_t PageOf(const std::string& index, bool first_leaf, size_t* real = nullptr) {
+    Database db = Open();
+    DatabaseState* st = Internals::state(db);
+    Result<TableDef> def = st->LoadTable(*st->FindTable("People"));
+    EXPECT_TRUE(def.ok());
+    for (const IndexDef& x : def->indexes) {
+      if (x.name != index) continue;
+      if (real) *real = x.real_index;
+      uint32_t page = def->real_indexes[x.real_index].root_page;
+      for (int depth = 0; first_leaf && depth < 8; ++depth) {
+        const uint8_t* bytes = nullptr;
+        EXPECT_TRUE(st->pager->Read(page, &bytes).ok());
+        Result<IndexPage> node = DecodeIndexPage(bytes, st->pager->page_size(), st->jet4);
+        EXPECT_TRUE(node.ok());
+        if (node->leaf()) break;
+        page = node->entries.front().child;
+      }
+      return page;
+    }
+    ADD_FAILURE() << "no index " << index;
+    return 0;
+  }
+
+  // Runs change on row 700 of path, with hook_.page unreadable meanwhile
+  // when refuse; then deletes row 701 and closes the file.
+  void Run(const std::string& path, bool refuse, const std::function<Status(RecordSet&)>& change) {
+    Result<Database> db = Database::Open(path);
+    ASSERT_TRUE(db.ok());
+    RecordSet rs = std::move(db->OpenTable("People").value());
+    for (int i = 0; i < 700; ++i) rs.MoveNext();
+    hook_.failing = refuse;
+    const Status s = change(rs);
+    hook_.failing = false;
+    if (refuse) {
+      EXPECT_EQ(s.code(), Code::kIoError) << s.ToString();
+      rs.CancelUpdate();
+    }
+    rs.MoveNext();
+    ASSERT_TRUE(rs.Delete().ok());
+    ASSERT_TRUE(db->Close().ok());
+  }
+
+  void ExpectSameFiles(size_t rows) {
+    EXPECT_TRUE(jet_test::ReadBytes(refused_) == jet_test::ReadBytes(plain_));
+    Result<Database> db = Database::Open(refused_);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(ReadAll(*db, "People").size(), rows);
+    ExpectIndexesMatchRows(*db, "People");
+  }
+
+  UnreadablePage hook_;
+  std::string refused_;
+  std::string plain_;
+};
+
+TEST_F(RefusedChangeTest, DeleteRefusedAtItsLastIndex) {
+  // The entries of the other indexes are gone when ByCode's root cannot be
+  // read.
+  size_t real = 0;
+  hook_.page = PageOf("ByCode", false, &real);
+  ASSERT_EQ(real, 2u);
+  Run(refused_, true, [](RecordSet& rs) { return rs.Delete(); });
+  Run(plain_, false, [](RecordSet&) { return Status::Ok(); });
+  ExpectSameFiles(999);
+}
+
+TEST_F(RefusedChangeTest, EditMovingAKeyRefusedAfterItsRemoval) {
+  // ByName's entry is removed from its leaf; the leaf the new key goes to
+  // cannot be read.
+  hook_.page = PageOf("ByName", true);
+  ASSERT_NE(hook_.page, PageOf("ByName", false));
+  Run(refused_, true, [](RecordSet& rs) {
+    Status s = rs.Edit();
+    if (s.ok()) s = rs.SetField(1, Value::Text("a moved"));
+    return s.ok() ? rs.Update() : s;
+  });
+  Run(plain_, false, [](RecordSet&) { return Status::Ok(); });
+  ExpectSameFiles(999);
+}
+
 // A change cut short after any page write leaves a file that opens and whose
 // tables all read, to our reader and to mdb-export.
 TEST_F(WriteTest, CutAfterAnyWriteLeavesReadableFile) {
