@@ -270,6 +270,128 @@ bool Indexable(ColumnType t) {
          t != ColumnType::kNumeric;
 }
 
+// The stored length of column s: its type's size, or for Text and Binary
+// the length it asks for (checked).
+Result<uint16_t> ColumnLength(const ColumnSpec& s) {
+  switch (s.type) {
+    case ColumnType::kText:
+      if (s.length < 0 || s.length > 255)
+        return Bad("Text field '" + s.name + "' is 1 to 255 characters.");
+      return static_cast<uint16_t>(2 * (s.length == 0 ? 50 : s.length));
+    case ColumnType::kBinary:
+      if (s.length < 0 || s.length > 510)
+        return Bad("Binary field '" + s.name + "' is 1 to 510 bytes.");
+      return static_cast<uint16_t>(s.length == 0 ? 255 : s.length);
+    case ColumnType::kMemo:
+    case ColumnType::kOle:
+      return uint16_t{0};
+    case ColumnType::kBool:
+      return uint16_t{1};
+    case ColumnType::kNumeric:
+      if (s.precision < 1 || s.precision > 28 || s.scale < 0 || s.scale > s.precision) {
+        return Bad("Decimal field '" + s.name + "' needs precision 1..28 and scale 0..precision.");
+      }
+      return FixedSize(s.type);
+    default:
+      if (FixedSize(s.type) == 0) return Bad("Field '" + s.name + "' has an unknown type.");
+      return FixedSize(s.type);
+  }
+}
+
+// Column number i of a table as spec s asks for it. The column is placed
+// after the columns before it: *fixed_offset and *var_index count their
+// fixed bytes and variable columns.
+Result<ColumnDef> BlueprintColumn(const ColumnSpec& s, size_t i, bool system,
+                                  uint16_t* fixed_offset, uint16_t* var_index) {
+  ColumnDef c;
+  c.info.name = s.name;
+  c.info.type = s.type;
+  c.info.auto_number = s.auto_number;
+  c.info.required = s.required;
+  c.info.allow_zero_length = s.allow_zero_length;
+  c.type = s.type;
+  c.number = static_cast<uint16_t>(i);
+  c.row_number = c.number;
+  c.fixed = !IsVariable(s.type);
+  c.info.variable_length = !c.fixed;
+  c.flags = format::kColumnNullable | (c.fixed ? format::kColumnFixed : 0);
+  Result<uint16_t> length = ColumnLength(s);
+  if (!length.ok()) return length.status();
+  c.length = *length;
+  if (s.type == ColumnType::kNumeric) {
+    c.precision = static_cast<uint8_t>(s.precision);
+    c.scale = static_cast<uint8_t>(s.scale);
+  }
+  if (s.auto_number) {
+    if (s.type == ColumnType::kLong) {
+      c.flags |= format::kColumnAutoLong;
+    } else if (s.type == ColumnType::kGuid) {
+      c.flags |= format::kColumnAutoGuid;
+    } else {
+      return Bad("Only Long and Replication ID fields number themselves ('" + s.name + "').");
+    }
+  }
+  c.info.length = c.length;
+  if (c.fixed) {
+    c.var_index = *var_index;  // as Access writes it: the variable columns before
+    c.fixed_offset = s.type == ColumnType::kBool ? 0 : *fixed_offset;
+    if (s.type != ColumnType::kBool)
+      *fixed_offset = static_cast<uint16_t>(*fixed_offset + c.length);
+  } else {
+    c.var_index = (*var_index)++;
+  }
+  c.sort_order = c.type == ColumnType::kNumeric ? 0 : kSortOrderGeneral;
+  c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
+  return c;
+}
+
+// Index i of spec as a real index and the logical index naming it.
+// *primaries counts the primary keys so far.
+Status BlueprintIndex(const TableSpec& spec, size_t i, bool system, int* primaries,
+                      TableBlueprint* bp) {
+  const IndexSpec& x = spec.indexes[i];
+  if (x.name.empty() || x.name.size() > 64)
+    return Bad("An index needs a name of 1 to 64 characters.");
+  if (x.columns.empty() || x.columns.size() > format::kIndexColumnSlots) {
+    return Bad("Index '" + x.name + "' needs 1 to 10 fields.");
+  }
+  for (size_t k = 0; k < i; ++k) {
+    if (EqualsNoCase(spec.indexes[k].name, x.name))
+      return Bad("Index '" + x.name + "' appears twice.");
+  }
+  if (x.primary && ++*primaries > 1) return Bad("A table has one primary key.");
+  RealIndexDef ri;
+  for (const IndexColumnSpec& ic : x.columns) {
+    int pos = -1;
+    for (size_t k = 0; k < spec.columns.size(); ++k) {
+      if (EqualsNoCase(spec.columns[k].name, ic.column)) pos = static_cast<int>(k);
+    }
+    if (pos < 0) return Bad("Index '" + x.name + "' names an unknown field '" + ic.column + "'.");
+    if (!Indexable(spec.columns[pos].type) && !system) {
+      return Bad("Field '" + ic.column + "' cannot be indexed here.");
+    }
+    IndexColumnDef cd;
+    cd.column_number = bp->def.columns[pos].number;
+    cd.position = pos;
+    cd.ascending = ic.ascending;
+    ri.columns.push_back(cd);
+  }
+  // Access sets 0x80 on every Jet 4 index; a primary key is unique and required.
+  ri.flags = kIndexFlagAlways | (x.unique || x.primary ? format::kIndexFlagUnique : 0) |
+             (x.ignore_nulls ? format::kIndexFlagIgnoreNulls : 0) |
+             (x.primary ? format::kIndexFlagRequired : 0);
+  IndexDef li;
+  li.name = x.name;
+  li.number = static_cast<uint32_t>(i);
+  li.real_index = static_cast<uint32_t>(i);
+  li.primary_key = x.primary;
+  li.unique = x.unique || x.primary;
+  bp->def.real_indexes.push_back(ri);
+  bp->def.indexes.push_back(li);
+  bp->index_specs.push_back(x);
+  return Status::Ok();
+}
+
 Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
   const bool system = table_type == format::kTableSystem;
   if (spec.name.empty() || spec.name.size() > 64)
@@ -288,116 +410,16 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
       if (EqualsNoCase(spec.columns[k].name, s.name))
         return Bad("Field '" + s.name + "' appears twice.");
     }
-    ColumnDef c;
-    c.info.name = s.name;
-    c.info.type = s.type;
-    c.info.auto_number = s.auto_number;
-    c.info.required = s.required;
-    c.info.allow_zero_length = s.allow_zero_length;
-    c.type = s.type;
-    c.number = static_cast<uint16_t>(i);
-    c.row_number = c.number;
-    c.fixed = !IsVariable(s.type);
-    c.info.variable_length = !c.fixed;
-    c.flags = format::kColumnNullable | (c.fixed ? format::kColumnFixed : 0);
-    switch (s.type) {
-      case ColumnType::kText:
-        if (s.length < 0 || s.length > 255)
-          return Bad("Text field '" + s.name + "' is 1 to 255 characters.");
-        c.length = static_cast<uint16_t>(2 * (s.length == 0 ? 50 : s.length));
-        break;
-      case ColumnType::kBinary:
-        if (s.length < 0 || s.length > 510)
-          return Bad("Binary field '" + s.name + "' is 1 to 510 bytes.");
-        c.length = static_cast<uint16_t>(s.length == 0 ? 255 : s.length);
-        break;
-      case ColumnType::kMemo:
-      case ColumnType::kOle:
-        c.length = 0;
-        break;
-      case ColumnType::kBool:
-        c.length = 1;
-        break;
-      case ColumnType::kNumeric:
-        if (s.precision < 1 || s.precision > 28 || s.scale < 0 || s.scale > s.precision) {
-          return Bad("Decimal field '" + s.name +
-                     "' needs precision 1..28 and scale 0..precision.");
-        }
-        c.precision = static_cast<uint8_t>(s.precision);
-        c.scale = static_cast<uint8_t>(s.scale);
-        c.length = FixedSize(s.type);
-        break;
-      default:
-        if (FixedSize(s.type) == 0) return Bad("Field '" + s.name + "' has an unknown type.");
-        c.length = FixedSize(s.type);
-    }
-    if (s.auto_number) {
-      if (s.type == ColumnType::kLong) {
-        c.flags |= format::kColumnAutoLong;
-      } else if (s.type == ColumnType::kGuid) {
-        c.flags |= format::kColumnAutoGuid;
-      } else {
-        return Bad("Only Long and Replication ID fields number themselves ('" + s.name + "').");
-      }
-    }
-    c.info.length = c.length;
-    if (c.fixed) {
-      c.var_index = var_index;  // as Access writes it: the variable columns before
-      c.fixed_offset = s.type == ColumnType::kBool ? 0 : fixed_offset;
-      if (s.type != ColumnType::kBool)
-        fixed_offset = static_cast<uint16_t>(fixed_offset + c.length);
-    } else {
-      c.var_index = var_index++;
-    }
-    c.sort_order = c.type == ColumnType::kNumeric ? 0 : kSortOrderGeneral;
-    c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
-    def.columns.push_back(c);
+    Result<ColumnDef> c = BlueprintColumn(s, i, system, &fixed_offset, &var_index);
+    if (!c.ok()) return c.status();
+    def.columns.push_back(std::move(c.value()));
   }
   def.max_columns = static_cast<uint16_t>(def.columns.size());
   def.var_columns = var_index;
-
   int primaries = 0;
   for (size_t i = 0; i < spec.indexes.size(); ++i) {
-    const IndexSpec& x = spec.indexes[i];
-    if (x.name.empty() || x.name.size() > 64)
-      return Bad("An index needs a name of 1 to 64 characters.");
-    if (x.columns.empty() || x.columns.size() > format::kIndexColumnSlots) {
-      return Bad("Index '" + x.name + "' needs 1 to 10 fields.");
-    }
-    for (size_t k = 0; k < i; ++k) {
-      if (EqualsNoCase(spec.indexes[k].name, x.name))
-        return Bad("Index '" + x.name + "' appears twice.");
-    }
-    if (x.primary && ++primaries > 1) return Bad("A table has one primary key.");
-    RealIndexDef ri;
-    for (const IndexColumnSpec& ic : x.columns) {
-      int pos = -1;
-      for (size_t k = 0; k < spec.columns.size(); ++k) {
-        if (EqualsNoCase(spec.columns[k].name, ic.column)) pos = static_cast<int>(k);
-      }
-      if (pos < 0) return Bad("Index '" + x.name + "' names an unknown field '" + ic.column + "'.");
-      if (!Indexable(spec.columns[pos].type) && !system) {
-        return Bad("Field '" + ic.column + "' cannot be indexed here.");
-      }
-      IndexColumnDef cd;
-      cd.column_number = def.columns[pos].number;
-      cd.position = pos;
-      cd.ascending = ic.ascending;
-      ri.columns.push_back(cd);
-    }
-    // Access sets 0x80 on every Jet 4 index; a primary key is unique and required.
-    ri.flags = kIndexFlagAlways | (x.unique || x.primary ? format::kIndexFlagUnique : 0) |
-               (x.ignore_nulls ? format::kIndexFlagIgnoreNulls : 0) |
-               (x.primary ? format::kIndexFlagRequired : 0);
-    IndexDef li;
-    li.name = x.name;
-    li.number = static_cast<uint32_t>(i);
-    li.real_index = static_cast<uint32_t>(i);
-    li.primary_key = x.primary;
-    li.unique = x.unique || x.primary;
-    def.real_indexes.push_back(ri);
-    def.indexes.push_back(li);
-    bp.index_specs.push_back(x);
+    Status s = BlueprintIndex(spec, i, system, &primaries, &bp);
+    if (!s.ok()) return s;
   }
   return bp;
 }
@@ -839,6 +861,79 @@ TableBlueprint SystemBlueprint(const TableSpec& spec, const std::vector<uint8_t>
   return bp;
 }
 
+// The definition pages of a new database's system tables.
+struct SystemPages {
+  uint32_t catalog = 0;  // always page 2
+  uint32_t aces = 0;
+  uint32_t queries = 0;
+  uint32_t relationships = 0;
+};
+
+constexpr const char* kAccessContainers[] = {"DataAccessPages", "Forms",   "Modules",
+                                             "Reports",         "Scripts", "SysRel"};
+
+// The catalog rows of a new database, made at now: the engine's containers,
+// the database object, the system tables and Access's containers.
+std::vector<std::vector<Value>> SystemObjects(const SystemPages& t, double now) {
+  auto id = [](uint32_t page) { return static_cast<int32_t>(page); };
+  std::vector<std::vector<Value>> objects = {
+      CatalogRow(kTablesId, kRootId, "Tables", 3, now, kSidEngine, kSystemObjectFlags),
+      CatalogRow(kDatabasesId, kRootId, "Databases", 3, now, kSidEngine, kSystemObjectFlags),
+      CatalogRow(kRelationshipsId, kRootId, "Relationships", 3, now, kSidEngine,
+                 kSystemObjectFlags),
+      CatalogRow(kMSysDbId, kDatabasesId, "MSysDb", 2, now, kSidAdminUser, kSystemObjectFlags),
+      CatalogRow(id(t.catalog), kTablesId, "MSysObjects", 1, now, kSidEngine, kSystemObjectFlags),
+      CatalogRow(id(t.aces), kTablesId, "MSysACEs", 1, now, kSidEngine, kSystemObjectFlags),
+      CatalogRow(id(t.queries), kTablesId, "MSysQueries", 1, now, kSidEngine, kSystemObjectFlags),
+      CatalogRow(id(t.relationships), kTablesId, "MSysRelationships", 1, now, kSidEngine,
+                 kSystemObjectFlags),
+  };
+  for (int i = 0; i < 6; ++i) {
+    objects.push_back(CatalogRow(kAccessContainerBase + i, kRootId, kAccessContainers[i], 3, now,
+                                 kSidAdminUser, 0));
+  }
+  return objects;
+}
+
+// The permission rows Access gives the objects of a new database.
+std::vector<std::vector<Value>> SystemPermissions(const SystemPages& t) {
+  std::vector<std::vector<Value>> permissions;
+  for (int i = 0; i < 6; ++i) {
+    for (const auto& sid : {kSidCreator, kSidAdmins, kSidAdminUser, kSidUsers}) {
+      permissions.push_back(AceRow(kAccessContainerBase + i, sid, 1048575, true));
+    }
+  }
+  auto id = [](uint32_t page) { return static_cast<int32_t>(page); };
+  const uint32_t catalog = t.catalog, aces = t.aces, queries = t.queries,
+                 relationships = t.relationships;
+  auto add = [&](int32_t object, const std::vector<uint8_t>& sid, int32_t acm, bool inherit) {
+    permissions.push_back(AceRow(object, sid, acm, inherit));
+  };
+  add(kDatabasesId, kSidAdminUser, 393216, false);
+  add(kRelationshipsId, kSidUsers, 983294, true);
+  add(kRelationshipsId, kSidAdminUser, 393217, false);
+  add(kRelationshipsId, kSidAdmins, 1048575, true);
+  add(kRelationshipsId, kSidCreator, 1048575, true);
+  add(kTablesId, kSidUsers, 983294, true);
+  add(kTablesId, kSidAdminUser, 1048319, true);
+  add(kTablesId, kSidAdmins, 1048319, true);
+  add(kTablesId, kSidCreator, 1048319, true);
+  add(kMSysDbId, kSidAdminUser, 393230, false);
+  add(kMSysDbId, kSidCreator, 14, false);
+  add(kMSysDbId, kSidAdmins, 393230, false);
+  add(id(aces), kSidAdminUser, 393216, false);
+  add(id(aces), kSidAdmins, 393300, false);
+  add(id(catalog), kSidAdminUser, 393216, false);
+  add(id(catalog), kSidAdmins, 393300, false);
+  add(id(catalog), kSidCreator, 20, false);
+  for (uint32_t table : {queries, relationships}) {
+    add(id(table), kSidAdminUser, table == queries ? 393216 : 917504, false);
+    add(id(table), kSidAdmins, 393236, false);
+    add(id(table), kSidCreator, 20, false);
+  }
+  return permissions;
+}
+
 // ---- Adding a table to a file ----
 
 // The file at path, read whole, when it is a Jet 4 database of whole pages
@@ -901,69 +996,21 @@ Status CreateDatabase(const std::string& path) {
   const double now = NowAsDate();
   std::shared_ptr<DatabaseState> db = NewDatabaseState(now);
   PageWriter w(db.get());
-  uint32_t tdef[4] = {};  // MSysObjects (page 2), MSysACEs, MSysQueries, MSysRelationships
-  for (uint32_t& page : tdef) {
+  SystemPages t;
+  for (uint32_t* page : {&t.catalog, &t.aces, &t.queries, &t.relationships}) {
     Result<uint32_t> p = NewPage(&w, kRoleDefHead);
     if (!p.ok()) return p.status();
-    page = *p;
+    *page = *p;
   }
-  const uint32_t catalog = tdef[0], aces = tdef[1], queries = tdef[2], relationships = tdef[3];
-  auto id = [](uint32_t page) { return static_cast<int32_t>(page); };
-  std::vector<std::vector<Value>> objects = {
-      CatalogRow(kTablesId, kRootId, "Tables", 3, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(kDatabasesId, kRootId, "Databases", 3, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(kRelationshipsId, kRootId, "Relationships", 3, now, kSidEngine,
-                 kSystemObjectFlags),
-      CatalogRow(kMSysDbId, kDatabasesId, "MSysDb", 2, now, kSidAdminUser, kSystemObjectFlags),
-      CatalogRow(id(catalog), kTablesId, "MSysObjects", 1, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(id(aces), kTablesId, "MSysACEs", 1, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(id(queries), kTablesId, "MSysQueries", 1, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(id(relationships), kTablesId, "MSysRelationships", 1, now, kSidEngine,
-                 kSystemObjectFlags),
-  };
-  const char* access_containers[] = {"DataAccessPages", "Forms",   "Modules",
-                                     "Reports",         "Scripts", "SysRel"};
-  std::vector<std::vector<Value>> permissions;
-  for (int i = 0; i < 6; ++i) {
-    const int32_t cid = kAccessContainerBase + i;
-    objects.push_back(CatalogRow(cid, kRootId, access_containers[i], 3, now, kSidAdminUser, 0));
-    for (const auto& sid : {kSidCreator, kSidAdmins, kSidAdminUser, kSidUsers}) {
-      permissions.push_back(AceRow(cid, sid, 1048575, true));
-    }
-  }
-  auto add = [&](int32_t object, const std::vector<uint8_t>& sid, int32_t acm, bool inherit) {
-    permissions.push_back(AceRow(object, sid, acm, inherit));
-  };
-  add(kDatabasesId, kSidAdminUser, 393216, false);
-  add(kRelationshipsId, kSidUsers, 983294, true);
-  add(kRelationshipsId, kSidAdminUser, 393217, false);
-  add(kRelationshipsId, kSidAdmins, 1048575, true);
-  add(kRelationshipsId, kSidCreator, 1048575, true);
-  add(kTablesId, kSidUsers, 983294, true);
-  add(kTablesId, kSidAdminUser, 1048319, true);
-  add(kTablesId, kSidAdmins, 1048319, true);
-  add(kTablesId, kSidCreator, 1048319, true);
-  add(kMSysDbId, kSidAdminUser, 393230, false);
-  add(kMSysDbId, kSidCreator, 14, false);
-  add(kMSysDbId, kSidAdmins, 393230, false);
-  add(id(aces), kSidAdminUser, 393216, false);
-  add(id(aces), kSidAdmins, 393300, false);
-  add(id(catalog), kSidAdminUser, 393216, false);
-  add(id(catalog), kSidAdmins, 393300, false);
-  add(id(catalog), kSidCreator, 20, false);
-  for (uint32_t t : {queries, relationships}) {
-    add(id(t), kSidAdminUser, t == queries ? 393216 : 917504, false);
-    add(id(t), kSidAdmins, 393236, false);
-    add(id(t), kSidCreator, 20, false);
-  }
-
-  Status s = WriteTable(&w, aces, SystemBlueprint(AcesSpec(), {0x88}), permissions);
-  if (s.ok()) s = WriteTable(&w, queries, SystemBlueprint(QueriesSpec(), {0x81}), {});
+  Status s = WriteTable(&w, t.aces, SystemBlueprint(AcesSpec(), {0x88}), SystemPermissions(t));
+  if (s.ok()) s = WriteTable(&w, t.queries, SystemBlueprint(QueriesSpec(), {0x81}), {});
   if (s.ok()) {
-    s = WriteTable(&w, relationships, SystemBlueprint(RelationshipsSpec(), {0x82, 0x82, 0x82}), {});
+    s = WriteTable(&w, t.relationships, SystemBlueprint(RelationshipsSpec(), {0x82, 0x82, 0x82}),
+                   {});
   }
   if (s.ok()) {
-    s = WriteTable(&w, catalog, SystemBlueprint(CatalogSpec(), {0x81, 0x81}), objects);
+    s = WriteTable(&w, t.catalog, SystemBlueprint(CatalogSpec(), {0x81, 0x81}),
+                   SystemObjects(t, now));
   }
   if (s.ok()) s = WriteFreePageMap(&w);
   return s.ok() ? WriteOut(db.get(), path, true) : s;
