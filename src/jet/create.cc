@@ -580,36 +580,44 @@ Status BuildIndexes(PageWriter* w, TableBlueprint* bp, NewRows* rows,
   return Status::Ok();
 }
 
+// Adds a usage map of pages to the page of usage maps being built (maps, to
+// be map_page): an inline row, or a row naming map pages of its own when the
+// pages span more than an inline row holds. Returns the row's pointer.
+Result<uint32_t> AddUsageMap(PageWriter* w, uint32_t map_page, DataPageBuilder* maps,
+                             const std::set<uint32_t>& pages) {
+  std::vector<uint32_t> list(pages.begin(), pages.end());
+  std::vector<uint8_t> row;
+  if (!EncodeInlineUsageMap(list, &row)) {
+    Status alloc = Status::Ok();
+    std::vector<UsageMapPage> map_pages;
+    EncodeReferenceUsageMap(
+        list, kPageSize,
+        [&](uint32_t) -> uint32_t {
+          Result<uint32_t> p = NewPage(w, kRoleMap);
+          if (!p.ok() && alloc.ok()) alloc = p.status();
+          return p.ok() ? *p : 0;
+        },
+        &row, &map_pages);
+    if (!alloc.ok()) return alloc;
+    for (const UsageMapPage& mp : map_pages) {
+      Status s = w->Put(mp.page, mp.bytes, kRoleMap);
+      if (!s.ok()) return s;
+    }
+  }
+  if (!maps->Fits(row.size())) return Bad("Too many usage maps for one table.");
+  return (map_page << 8) | maps->AddRow(row);
+}
+
 // The table's usage maps, as rows of map_page: its data pages (used and
 // with room), each index's pages, each long-value column's pages (used and
-// with room). A map too wide for an inline row gets map pages of its own.
+// with room).
 Status WriteUsageMaps(PageWriter* w, uint32_t map_page, const std::set<uint32_t>& data_pages,
                       const std::vector<std::set<uint32_t>>& index_pages,
                       const std::map<uint16_t, std::set<uint32_t>>& long_value_pages, TableDef* def,
                       TableDefExtras* extras) {
   DataPageBuilder maps(kPageSize, 0);
-  auto add_map = [&](const std::set<uint32_t>& pages) -> Result<uint32_t> {
-    std::vector<uint32_t> list(pages.begin(), pages.end());
-    std::vector<uint8_t> row;
-    if (!EncodeInlineUsageMap(list, &row)) {
-      Status alloc = Status::Ok();
-      std::vector<UsageMapPage> map_pages;
-      EncodeReferenceUsageMap(
-          list, kPageSize,
-          [&](uint32_t) -> uint32_t {
-            Result<uint32_t> p = NewPage(w, kRoleMap);
-            if (!p.ok() && alloc.ok()) alloc = p.status();
-            return p.ok() ? *p : 0;
-          },
-          &row, &map_pages);
-      if (!alloc.ok()) return alloc;
-      for (const UsageMapPage& mp : map_pages) {
-        Status s = w->Put(mp.page, mp.bytes, kRoleMap);
-        if (!s.ok()) return s;
-      }
-    }
-    if (!maps.Fits(row.size())) return Bad("Too many usage maps for one table.");
-    return (map_page << 8) | maps.AddRow(row);
+  auto add_map = [&](const std::set<uint32_t>& pages) {
+    return AddUsageMap(w, map_page, &maps, pages);
   };
   static const std::set<uint32_t> kNoPages;
   auto pages_of = [&](uint16_t column) -> const std::set<uint32_t>& {
