@@ -54,6 +54,7 @@
 #include "jet/format.h"
 #include "jet/index_key.h"
 #include "jet/index_node.h"
+#include "jet/index_tree.h"
 #include "jet/internals.h"
 #include "jet/long_value.h"
 #include "jet/page_writer.h"

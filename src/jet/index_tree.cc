@@ -1,4 +1,4 @@
-// Changing index trees in place (see index_tree.h).
+// Building index trees, and changing them in place (see index_tree.h).
 
 #include "jet/index_tree.h"
 
@@ -17,6 +17,116 @@ Status Corrupt(const std::string& what) {
 }
 
 }  // namespace
+
+// ---- Building a whole tree ----
+
+Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t table_page,
+                                uint32_t page_size, const std::function<uint32_t()>& allocate,
+                                std::vector<BuiltIndexPage>* pages) {
+  const uint32_t space = IndexPageLayout::For(true).entry_space();
+  const Status too_long(Code::kUnsupported, "An index key is too long for an index page.");
+  auto fits = [&](IndexPage& p) {
+    p.prefix = SharedPrefixSize(p, true);
+    return EncodedEntriesSize(p) <= space;
+  };
+  auto emit = [&](std::vector<IndexPage>* level) -> Result<std::vector<uint32_t>> {
+    std::vector<uint32_t> numbers;
+    for (size_t i = 0; i < level->size(); ++i) numbers.push_back(allocate());
+    for (size_t i = 0; i < level->size(); ++i) {
+      IndexPage& page = (*level)[i];
+      page.prev_page = i > 0 ? numbers[i - 1] : 0;
+      page.next_page = i + 1 < level->size() ? numbers[i + 1] : 0;
+      fits(page);
+      BuiltIndexPage built;
+      built.page = numbers[i];
+      Status s = EncodeIndexPage(page, true, page_size, &built.bytes);
+      if (!s.ok()) return s;
+      pages->push_back(std::move(built));
+    }
+    return numbers;
+  };
+
+  // Leaves: each as full as it goes.
+  std::vector<IndexPage> level;
+  {
+    IndexPage cur;
+    cur.type = kIndexLeafPage;
+    cur.table_page = table_page;
+    for (const IndexEntry& e : sorted) {
+      cur.entries.push_back(e);
+      if (fits(cur)) continue;
+      cur.entries.pop_back();
+      if (cur.entries.empty()) return too_long;
+      level.push_back(cur);
+      cur.entries.assign(1, e);
+      if (!fits(cur)) return too_long;
+    }
+    level.push_back(cur);
+  }
+  // Each child's last entry, as its parent carries it.
+  Result<std::vector<uint32_t>> numbers = emit(&level);
+  if (!numbers.ok()) return numbers.status();
+  std::vector<IndexEntry> children;
+  for (size_t i = 0; i < level.size(); ++i) {
+    IndexEntry e = level[i].entries.empty() ? IndexEntry{} : level[i].entries.back();
+    e.child = (*numbers)[i];
+    children.push_back(std::move(e));
+  }
+  // Intermediate levels, as Access builds them: an entry for every child
+  // but the last, which is the page's tail child and has no entry.
+  while (children.size() > 1) {
+    std::vector<IndexPage> upper;
+    std::vector<IndexEntry> carried;  // each new page's last entry (its tail's)
+    size_t i = 0;
+    while (i < children.size()) {
+      IndexPage cur;
+      cur.type = kIndexIntermediatePage;
+      cur.table_page = table_page;
+      cur.flags = 1;
+      while (i < children.size()) {
+        cur.entries.push_back(children[i]);
+        if (!fits(cur)) {
+          cur.entries.pop_back();
+          if (cur.entries.empty()) return too_long;
+          break;
+        }
+        ++i;
+      }
+      // The next child is the tail; with none left the last entry becomes it.
+      if (i < children.size()) {
+        cur.tail_page = children[i].child;
+        carried.push_back(children[i]);
+        ++i;
+      } else {
+        cur.tail_page = cur.entries.back().child;
+        carried.push_back(cur.entries.back());
+        cur.entries.pop_back();
+      }
+      upper.push_back(std::move(cur));
+    }
+    // A last page with no entry of its own takes the previous page's tail.
+    if (upper.size() > 1 && upper.back().entries.empty()) {
+      IndexPage& prev = upper[upper.size() - 2];
+      IndexEntry moved = carried[carried.size() - 2];
+      moved.child = prev.tail_page;
+      prev.tail_page = prev.entries.back().child;
+      carried[carried.size() - 2] = prev.entries.back();
+      prev.entries.pop_back();
+      upper.back().entries.push_back(moved);
+    }
+    numbers = emit(&upper);
+    if (!numbers.ok()) return numbers.status();
+    children.clear();
+    for (size_t k = 0; k < upper.size(); ++k) {
+      IndexEntry e = carried[k];
+      e.child = (*numbers)[k];
+      children.push_back(std::move(e));
+    }
+  }
+  return children.front().child;
+}
+
+// ---- Changing a tree in place ----
 
 int CompareEntry(const IndexEntry& a, const std::vector<uint8_t>& key, RowPointer row) {
   const int c = std::lexicographical_compare(a.key.begin(), a.key.end(), key.begin(), key.end())

@@ -132,26 +132,6 @@ void EncodeReferenceUsageMap(const std::vector<uint32_t>& pages, uint32_t page_s
                              Allocate page_of, std::vector<uint8_t>* row,
                              std::vector<UsageMapPage>* map_pages);
 
-// ---- Index trees ----
-
-struct BuiltIndexPage {
-  uint32_t page = 0;
-  std::vector<uint8_t> bytes;
-};
-
-// Builds a Jet 4 index tree over entries (sorted by key, then row pointer):
-// leaves filled in order, each as full as it goes and with the longest
-// shared prefix, chained by previous/next; then levels of intermediate pages
-// until one page is left: the root, whose number is returned. As Access
-// writes them, an intermediate page has an entry (the child's last key) for
-// each child but its last, which is the page's tail. An empty index is one
-// empty leaf. allocate() gives the page number of each page in the order
-// they are made (leaves first, the root last).
-// Fails with kUnsupported when one key does not fit on a page.
-Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t table_page,
-                                uint32_t page_size, const std::function<uint32_t()>& allocate,
-                                std::vector<BuiltIndexPage>* pages);
-
 // ---- Table definitions ----
 
 // The per-column usage maps a Jet 4 table definition lists after its index
