@@ -19,7 +19,6 @@
 #include <type_traits>
 
 #include "desk/desk.h"
-#include "jet/database.h"
 #include "jet/status.h"
 
 namespace desk {
