@@ -428,9 +428,10 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
 // ---- Writing a table from scratch ----
 //
 // A new table is written in steps, each taking its pages from the writer in
-// the order Access's layout of a new table has them: a page of usage maps,
-// the data pages with the long-value pages their rows ask for on the way,
-// the index trees, map pages of usage maps too wide for a row, and last the
+// one fixed order, so that the same table always comes out as the same
+// bytes: its definition's first page, a page of usage maps, the data pages
+// with the long-value pages their rows ask for on the way, the index trees
+// (leaves first), map pages of usage maps too wide for a row, and last the
 // definition's continuation pages.
 
 // Sorted keys of one index: (key, row pointer).
