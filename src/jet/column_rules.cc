@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "jet/row_encode.h"
+#include "jet/text.h"
 
 namespace jet {
 

@@ -1,23 +1,6 @@
-// Encoders for Jet 4 page structures. The layouts are drawn where they are
-// read: rows and data pages in data_page.cc, table definitions in
-// table_def.cc, usage maps in usage_map.cc. What a table definition holds
-// beyond the reader's drawing, as Access 2000 writes it (seen in every
-// definition of fixtures/access/jet4):
-//
-//   +12 u32 1625 (also the first four bytes of every column entry and every
-//       logical index entry); +24 u8 1; the rest up to +40 zero.
-//   real index count entry: u32 0 | u32 rows in the index | u32 0
-//   column entry +11 u16 0x0409 (sort order "General"; numeric columns hold
-//       precision and scale there instead), +16 u8 1 on Text and Memo columns
-//       whose text may be compressed (user tables; system tables store plain
-//       UTF-16); flags 0x20 also on MSysObjects.Owner and MSysACEs.SID
-//   real index entry +0 u32 1923; column order byte 0x01 ascending, 0x00
-//       descending (compIndexTestV2000.mdb page 15); flags always carry 0x80
-//       (0x89 on primary keys, 0x80 on plain indexes)
-//   logical index entry +21 u8 4, +22 u8 4 when it belongs to no
-//       relationship
-//   after the index names: for each Memo/OLE column u16 column number, the
-//       row pointers of its LVAL pages' used and free maps; then u16 0xFFFF.
+// Encoders for Jet 4 rows, long-value fields and property blobs. The layouts
+// are drawn where they are read: rows and data pages in data_page.cc, table
+// definitions in table_def.cc, usage maps in usage_map.cc.
 //
 // Property blobs ("MR2"):
 //   "MR2\0" | blocks: u32 size (with these 6 bytes) | u16 kind
@@ -43,13 +26,6 @@ namespace jet {
 
 namespace {
 
-// Table definitions, property blobs and index trees are built for Jet 4 only.
-const format::Layout& L = format::kJet4;
-
-constexpr uint32_t kTableDefMagic = 1625;
-constexpr uint32_t kRealIndexMagic = 1923;
-constexpr uint16_t kGeneralSortOrder = 0x0409;
-constexpr uint32_t kTableDefHeader = 8;  // type, 0x01, free space, next page
 constexpr uint32_t kMaxLongValueLength = format::kLongValueLengthMask;
 
 void Put16(std::vector<uint8_t>* out, uint16_t v) {
@@ -61,48 +37,6 @@ void Put32(std::vector<uint8_t>* out, uint32_t v) {
 }
 void Set16(std::vector<uint8_t>* out, size_t at, uint16_t v) { format::Store16(&(*out)[at], v); }
 void Set32(std::vector<uint8_t>* out, size_t at, uint32_t v) { format::Store32(&(*out)[at], v); }
-
-// Next code point of utf8 from *i; bytes that are not valid UTF-8 are taken as
-// Windows-1252 characters (as the reader's text.h maps them).
-uint32_t NextCodePoint(std::string_view s, size_t* i) {
-  const uint8_t c = static_cast<uint8_t>(s[*i]);
-  const int extra = c < 0x80             ? 0
-                    : (c & 0xE0) == 0xC0 ? 1
-                    : (c & 0xF0) == 0xE0 ? 2
-                    : (c & 0xF8) == 0xF0 ? 3
-                                         : -1;
-  if (extra > 0 && *i + extra < s.size()) {
-    uint32_t cp = c & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; ok && k <= extra; ++k) {
-      const uint8_t t = static_cast<uint8_t>(s[*i + k]);
-      ok = (t & 0xC0) == 0x80;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if (ok) {
-      *i += extra + 1;
-      return cp;
-    }
-  }
-  ++*i;
-  return c;  // ASCII, or a lone byte taken as its Latin-1 value
-}
-
-std::vector<uint16_t> Utf16Units(std::string_view utf8) {
-  std::vector<uint16_t> units;
-  units.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = NextCodePoint(utf8, &i);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      units.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
-      units.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      units.push_back(static_cast<uint16_t>(cp));
-    }
-  }
-  return units;
-}
 
 Status Mismatch(const ColumnDef& c) {
   return Status(Code::kTypeMismatch, "Data type conversion error. (field '" + c.info.name + "')");
@@ -193,63 +127,6 @@ void PutRaw(std::vector<uint8_t>* out, T v) {
 }
 
 }  // namespace
-
-// ---- Text ----
-
-std::vector<uint8_t> Utf16Le(std::string_view utf8) {
-  std::vector<uint8_t> out;
-  for (uint16_t u : Utf16Units(utf8)) Put16(&out, u);
-  return out;
-}
-
-size_t Utf16Length(std::string_view utf8) { return Utf16Units(utf8).size(); }
-
-std::vector<uint8_t> EncodeJet4Text(std::string_view utf8, bool compress) {
-  std::vector<uint16_t> units = Utf16Units(utf8);
-  bool narrow = compress && !units.empty();
-  for (uint16_t u : units) narrow = narrow && u != 0 && u < 0x100;
-  std::vector<uint8_t> out;
-  if (narrow) {
-    out.reserve(units.size() + 2);
-    out.push_back(format::kCompressedTextMarker[0]);
-    out.push_back(format::kCompressedTextMarker[1]);
-    for (uint16_t u : units) out.push_back(static_cast<uint8_t>(u));
-  } else {
-    out.reserve(units.size() * 2);
-    for (uint16_t u : units) Put16(&out, u);
-  }
-  return out;
-}
-
-Status EncodeJet3Text(std::string_view utf8, const std::string& field, std::vector<uint8_t>* out) {
-  out->clear();
-  out->reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    const size_t at = i;
-    const uint32_t cp = NextCodePoint(utf8, &i);
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF && i - at > 1)) {
-      out->push_back(static_cast<uint8_t>(cp));
-      continue;
-    }
-    if (i - at == 1) {  // not UTF-8: a Windows-1252 byte already
-      out->push_back(static_cast<uint8_t>(cp));
-      continue;
-    }
-    int byte = -1;
-    for (int b = 0x80; b < 0xA0 && byte < 0; ++b) {
-      if (Cp1252ToUnicode(static_cast<uint8_t>(b)) == cp) byte = b;
-    }
-    if (byte < 0) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", cp);
-      return Status(Code::kTypeMismatch,
-                    "Data type conversion error. The character " + std::string(code) +
-                        " cannot be stored in this Access 97 database (field '" + field + "').");
-    }
-    out->push_back(static_cast<uint8_t>(byte));
-  }
-  return Status::Ok();
-}
 
 // ---- Long values ----
 
@@ -551,169 +428,6 @@ Result<std::vector<uint8_t>> RowIndexKey(const TableDef& def, const RealIndexDef
     if (!st.ok()) return st;
   }
   return key;
-}
-
-// ---- Usage maps ----
-
-bool EncodeInlineUsageMap(const std::vector<uint32_t>& pages, std::vector<uint8_t>* row,
-                          uint32_t bitmap_bytes) {
-  const uint32_t covered = bitmap_bytes * 8;
-  uint32_t first = pages.empty() ? 0 : *std::min_element(pages.begin(), pages.end());
-  uint32_t last = pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
-  // Access starts the maps of small files at page 0.
-  uint32_t start = last < covered ? 0 : first & ~7u;
-  if (last - start >= covered) return false;
-  row->assign(format::kUsageMapInlineBits + bitmap_bytes, 0);
-  (*row)[0] = format::kUsageMapInline;
-  Set32(row, format::kUsageMapInlineStart, start);
-  for (uint32_t p : pages) {
-    uint32_t bit = p - start;
-    (*row)[format::kUsageMapInlineBits + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-  }
-  return true;
-}
-
-// ---- Table definitions ----
-
-Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefExtras& extras) {
-  if (def.columns.size() > 255) {
-    return Status(Code::kUnsupported, "A table holds at most 255 fields.");
-  }
-  std::vector<uint8_t> b(L.tdef_real_index_start, 0);
-  b[0] = format::kPageTableDef;
-  b[1] = 0x01;
-  Set32(&b, 12, kTableDefMagic);
-  Set32(&b, L.tdef_row_count, def.row_count);
-  Set32(&b, L.tdef_autonumber, def.autonumber);
-  b[24] = 0x01;
-  b[L.tdef_table_type] = def.table_type;
-  Set16(&b, L.tdef_max_columns, def.max_columns);
-  Set16(&b, L.tdef_var_columns, def.var_columns);
-  Set16(&b, L.tdef_columns, static_cast<uint16_t>(def.columns.size()));
-  Set32(&b, L.tdef_indexes, static_cast<uint32_t>(def.indexes.size()));
-  Set32(&b, L.tdef_real_indexes, static_cast<uint32_t>(def.real_indexes.size()));
-  Set32(&b, L.tdef_used_pages, def.used_pages);
-  Set32(&b, L.tdef_free_pages, def.free_pages);
-
-  for (size_t i = 0; i < def.real_indexes.size(); ++i) {
-    Put32(&b, 0);
-    Put32(&b, i < extras.index_row_counts.size() ? extras.index_row_counts[i] : 0);
-    Put32(&b, 0);
-  }
-  for (const ColumnDef& c : def.columns) {
-    const size_t e = b.size();
-    b.resize(e + L.column_entry_size, 0);
-    b[e + L.col_type] = static_cast<uint8_t>(c.type);
-    Set32(&b, e + 1, kTableDefMagic);
-    Set16(&b, e + L.col_number, c.number);
-    Set16(&b, e + L.col_var_index, c.var_index);
-    Set16(&b, e + L.col_row_number, c.row_number);
-    if (c.type == ColumnType::kNumeric) {
-      b[e + L.col_precision] = c.precision;
-      b[e + L.col_scale] = c.scale;
-    } else {
-      Set16(&b, e + L.col_sort_order, c.sort_order != 0 ? c.sort_order : kGeneralSortOrder);
-    }
-    b[e + L.col_flags] = static_cast<uint8_t>(c.flags | extras.extra_column_flags);
-    if (c.compressed_text && (c.type == ColumnType::kText || c.type == ColumnType::kMemo))
-      b[e + L.col_flags + 1] = 0x01;
-    Set16(&b, e + L.col_fixed_offset, c.fixed ? c.fixed_offset : 0);
-    Set16(&b, e + L.col_length, c.length);
-  }
-  auto put_name = [&](const std::string& name) -> Status {
-    std::vector<uint8_t> n = Utf16Le(name);
-    if (n.size() > 128) return Status(Code::kUnsupported, "Name too long: '" + name + "'.");
-    Put16(&b, static_cast<uint16_t>(n.size()));
-    b.insert(b.end(), n.begin(), n.end());
-    return Status::Ok();
-  };
-  for (const ColumnDef& c : def.columns) {
-    Status s = put_name(c.info.name);
-    if (!s.ok()) return s;
-  }
-  for (const RealIndexDef& ri : def.real_indexes) {
-    const size_t e = b.size();
-    b.resize(e + L.real_index_size, 0);
-    Set32(&b, e, kRealIndexMagic);
-    for (uint32_t k = 0; k < format::kIndexColumnSlots; ++k) {
-      const size_t at = e + L.ri_columns + 3 * k;
-      if (k < ri.columns.size()) {
-        Set16(&b, at, ri.columns[k].column_number);
-        b[at + 2] = ri.columns[k].ascending ? format::kIndexAscending : 0x00;
-      } else {
-        Set16(&b, at, format::kIndexColumnUnused);
-      }
-    }
-    Set32(&b, e + L.ri_used_pages, ri.used_pages);
-    Set32(&b, e + L.ri_root_page, ri.root_page);
-    b[e + L.ri_flags] = ri.flags;
-  }
-  std::vector<const IndexDef*> logical;
-  for (const IndexDef& x : def.indexes) logical.push_back(&x);
-  std::stable_sort(logical.begin(), logical.end(),
-                   [](const IndexDef* a, const IndexDef* c) { return a->name < c->name; });
-  for (const IndexDef* x : logical) {
-    const size_t e = b.size();
-    b.resize(e + L.logical_index_size, 0);
-    Set32(&b, e, kTableDefMagic);
-    Set32(&b, e + L.li_number, x->number);
-    Set32(&b, e + L.li_real_number, x->real_index);
-    b[e + L.li_rel_table_type] = x->rel_table_type;
-    Set32(&b, e + L.li_rel_index, x->foreign_key ? x->rel_index : 0xFFFFFFFFu);
-    Set32(&b, e + L.li_rel_table, x->rel_table);
-    b[e + L.li_cascade_updates] = x->foreign_key ? (x->cascade_updates ? 1 : 0) : 4;
-    b[e + L.li_cascade_deletes] = x->foreign_key ? (x->cascade_deletes ? 1 : 0) : 4;
-    b[e + L.li_type] = x->primary_key   ? format::kIndexTypePrimaryKey
-                       : x->foreign_key ? format::kIndexTypeForeignKey
-                                        : 0;
-  }
-  for (const IndexDef* x : logical) {
-    Status s = put_name(x->name);
-    if (!s.ok()) return s;
-  }
-  for (const LongValueColumnMaps& m : extras.long_value_maps) {
-    Put16(&b, m.column_number);
-    Put32(&b, m.used_pages);
-    Put32(&b, m.free_pages);
-  }
-  Put16(&b, 0xFFFF);
-  Set32(&b, L.tdef_length, static_cast<uint32_t>(b.size()));
-  return b;
-}
-
-uint32_t TableDefPageCount(size_t size, uint32_t page_size) {
-  if (size <= page_size) return 1;
-  const size_t rest = size - page_size;
-  const size_t per = page_size - kTableDefHeader;
-  return static_cast<uint32_t>(1 + (rest + per - 1) / per);
-}
-
-std::vector<std::vector<uint8_t>> SplitTableDef(const std::vector<uint8_t>& stream,
-                                                const std::vector<uint32_t>& pages,
-                                                uint32_t page_size) {
-  std::vector<std::vector<uint8_t>> out;
-  size_t at = 0;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    std::vector<uint8_t> page(page_size, 0);
-    size_t n;
-    if (i == 0) {
-      n = std::min<size_t>(page_size, stream.size());
-      std::memcpy(page.data(), stream.data(), n);
-    } else {
-      n = std::min<size_t>(page_size - kTableDefHeader, stream.size() - at);
-      std::memcpy(page.data() + kTableDefHeader, stream.data() + at, n);
-    }
-    const size_t used = i == 0 ? n : n + kTableDefHeader;
-    at += n;
-    page[0] = format::kPageTableDef;
-    page[1] = 0x01;
-    // Access counts the free bytes after the 8-byte header and the data.
-    format::Store16(&page[2], static_cast<uint16_t>(page_size - used - kTableDefHeader +
-                                                    (used == page_size ? kTableDefHeader : 0)));
-    format::Store32(&page[L.tdef_next_page], i + 1 < pages.size() ? pages[i + 1] : 0);
-    out.push_back(std::move(page));
-  }
-  return out;
 }
 
 // ---- Property blobs ----

@@ -34,18 +34,58 @@
 //                          [J4: 4 skipped] number, real number, rel table type,
 //                          rel index, rel table, cascade updates/deletes, type
 //     index names        length + text, x logical indexes
+//
+// What a new definition holds beyond the reader's drawing, as Access 2000
+// writes it (seen in every definition of fixtures/access/jet4):
+//
+//   +12 u32 1625 (also the first four bytes of every column entry and every
+//       logical index entry); +24 u8 1; the rest up to +40 zero.
+//   real index count entry: u32 0 | u32 rows in the index | u32 0
+//   column entry +11 u16 0x0409 (sort order "General"; numeric columns hold
+//       precision and scale there instead), +16 u8 1 on Text and Memo columns
+//       whose text may be compressed (user tables; system tables store plain
+//       UTF-16); flags 0x20 also on MSysObjects.Owner and MSysACEs.SID
+//   real index entry +0 u32 1923; column order byte 0x01 ascending, 0x00
+//       descending (compIndexTestV2000.mdb page 15); flags always carry 0x80
+//       (0x89 on primary keys, 0x80 on plain indexes)
+//   logical index entry +21 u8 4, +22 u8 4 when it belongs to no
+//       relationship
+//   after the index names: for each Memo/OLE column u16 column number, the
+//       row pointers of its LVAL pages' used and free maps; then u16 0xFFFF.
 
 #include "jet/table_def.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "jet/format.h"
+#include "jet/page_writer.h"
+#include "jet/row_encode.h"
 #include "jet/text.h"
 
 namespace jet {
 
 namespace {
+
+constexpr uint32_t kTableDefMagic = 1625;
+constexpr uint32_t kRealIndexMagic = 1923;
+constexpr uint16_t kGeneralSortOrder = 0x0409;
+constexpr uint32_t kTableDefHeader = 8;  // type, 0x01, free space, next page
+
+void Put16(std::vector<uint8_t>* out, uint16_t v) {
+  out->push_back(static_cast<uint8_t>(v));
+  out->push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Set16(std::vector<uint8_t>* out, size_t at, uint16_t v) { format::Store16(&(*out)[at], v); }
+void Set32(std::vector<uint8_t>* out, size_t at, uint32_t v) { format::Store32(&(*out)[at], v); }
+
+Status Corrupt(const std::string& what) {
+  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
+}
 
 Status Damaged(uint32_t page, const char* what) {
   return Status(Code::kCorrupt, "The database is damaged: table definition on page " +
@@ -238,6 +278,207 @@ Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_p
   }
   if (b.bad) return Damaged(page, "is cut short");
   return def;
+}
+
+// ---- Encoding and splitting over pages ----
+
+Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefExtras& extras) {
+  const format::Layout& L = format::kJet4;  // definitions are built for Jet 4 only
+  if (def.columns.size() > 255) {
+    return Status(Code::kUnsupported, "A table holds at most 255 fields.");
+  }
+  std::vector<uint8_t> b(L.tdef_real_index_start, 0);
+  b[0] = format::kPageTableDef;
+  b[1] = 0x01;
+  Set32(&b, 12, kTableDefMagic);
+  Set32(&b, L.tdef_row_count, def.row_count);
+  Set32(&b, L.tdef_autonumber, def.autonumber);
+  b[24] = 0x01;
+  b[L.tdef_table_type] = def.table_type;
+  Set16(&b, L.tdef_max_columns, def.max_columns);
+  Set16(&b, L.tdef_var_columns, def.var_columns);
+  Set16(&b, L.tdef_columns, static_cast<uint16_t>(def.columns.size()));
+  Set32(&b, L.tdef_indexes, static_cast<uint32_t>(def.indexes.size()));
+  Set32(&b, L.tdef_real_indexes, static_cast<uint32_t>(def.real_indexes.size()));
+  Set32(&b, L.tdef_used_pages, def.used_pages);
+  Set32(&b, L.tdef_free_pages, def.free_pages);
+
+  for (size_t i = 0; i < def.real_indexes.size(); ++i) {
+    Put32(&b, 0);
+    Put32(&b, i < extras.index_row_counts.size() ? extras.index_row_counts[i] : 0);
+    Put32(&b, 0);
+  }
+  for (const ColumnDef& c : def.columns) {
+    const size_t e = b.size();
+    b.resize(e + L.column_entry_size, 0);
+    b[e + L.col_type] = static_cast<uint8_t>(c.type);
+    Set32(&b, e + 1, kTableDefMagic);
+    Set16(&b, e + L.col_number, c.number);
+    Set16(&b, e + L.col_var_index, c.var_index);
+    Set16(&b, e + L.col_row_number, c.row_number);
+    if (c.type == ColumnType::kNumeric) {
+      b[e + L.col_precision] = c.precision;
+      b[e + L.col_scale] = c.scale;
+    } else {
+      Set16(&b, e + L.col_sort_order, c.sort_order != 0 ? c.sort_order : kGeneralSortOrder);
+    }
+    b[e + L.col_flags] = static_cast<uint8_t>(c.flags | extras.extra_column_flags);
+    if (c.compressed_text && (c.type == ColumnType::kText || c.type == ColumnType::kMemo))
+      b[e + L.col_flags + 1] = 0x01;
+    Set16(&b, e + L.col_fixed_offset, c.fixed ? c.fixed_offset : 0);
+    Set16(&b, e + L.col_length, c.length);
+  }
+  auto put_name = [&](const std::string& name) -> Status {
+    std::vector<uint8_t> n = Utf16Le(name);
+    if (n.size() > 128) return Status(Code::kUnsupported, "Name too long: '" + name + "'.");
+    Put16(&b, static_cast<uint16_t>(n.size()));
+    b.insert(b.end(), n.begin(), n.end());
+    return Status::Ok();
+  };
+  for (const ColumnDef& c : def.columns) {
+    Status s = put_name(c.info.name);
+    if (!s.ok()) return s;
+  }
+  for (const RealIndexDef& ri : def.real_indexes) {
+    const size_t e = b.size();
+    b.resize(e + L.real_index_size, 0);
+    Set32(&b, e, kRealIndexMagic);
+    for (uint32_t k = 0; k < format::kIndexColumnSlots; ++k) {
+      const size_t at = e + L.ri_columns + 3 * k;
+      if (k < ri.columns.size()) {
+        Set16(&b, at, ri.columns[k].column_number);
+        b[at + 2] = ri.columns[k].ascending ? format::kIndexAscending : 0x00;
+      } else {
+        Set16(&b, at, format::kIndexColumnUnused);
+      }
+    }
+    Set32(&b, e + L.ri_used_pages, ri.used_pages);
+    Set32(&b, e + L.ri_root_page, ri.root_page);
+    b[e + L.ri_flags] = ri.flags;
+  }
+  std::vector<const IndexDef*> logical;
+  for (const IndexDef& x : def.indexes) logical.push_back(&x);
+  std::stable_sort(logical.begin(), logical.end(),
+                   [](const IndexDef* a, const IndexDef* c) { return a->name < c->name; });
+  for (const IndexDef* x : logical) {
+    const size_t e = b.size();
+    b.resize(e + L.logical_index_size, 0);
+    Set32(&b, e, kTableDefMagic);
+    Set32(&b, e + L.li_number, x->number);
+    Set32(&b, e + L.li_real_number, x->real_index);
+    b[e + L.li_rel_table_type] = x->rel_table_type;
+    Set32(&b, e + L.li_rel_index, x->foreign_key ? x->rel_index : 0xFFFFFFFFu);
+    Set32(&b, e + L.li_rel_table, x->rel_table);
+    b[e + L.li_cascade_updates] = x->foreign_key ? (x->cascade_updates ? 1 : 0) : 4;
+    b[e + L.li_cascade_deletes] = x->foreign_key ? (x->cascade_deletes ? 1 : 0) : 4;
+    b[e + L.li_type] = x->primary_key   ? format::kIndexTypePrimaryKey
+                       : x->foreign_key ? format::kIndexTypeForeignKey
+                                        : 0;
+  }
+  for (const IndexDef* x : logical) {
+    Status s = put_name(x->name);
+    if (!s.ok()) return s;
+  }
+  for (const LongValueColumnMaps& m : extras.long_value_maps) {
+    Put16(&b, m.column_number);
+    Put32(&b, m.used_pages);
+    Put32(&b, m.free_pages);
+  }
+  Put16(&b, 0xFFFF);
+  Set32(&b, L.tdef_length, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+uint32_t TableDefPageCount(size_t size, uint32_t page_size) {
+  if (size <= page_size) return 1;
+  const size_t rest = size - page_size;
+  const size_t per = page_size - kTableDefHeader;
+  return static_cast<uint32_t>(1 + (rest + per - 1) / per);
+}
+
+std::vector<std::vector<uint8_t>> SplitTableDef(const std::vector<uint8_t>& stream,
+                                                const std::vector<uint32_t>& pages,
+                                                uint32_t page_size) {
+  const format::Layout& L = format::kJet4;
+  std::vector<std::vector<uint8_t>> out;
+  size_t at = 0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    std::vector<uint8_t> page(page_size, 0);
+    size_t n;
+    if (i == 0) {
+      n = std::min<size_t>(page_size, stream.size());
+      std::memcpy(page.data(), stream.data(), n);
+    } else {
+      n = std::min<size_t>(page_size - kTableDefHeader, stream.size() - at);
+      std::memcpy(page.data() + kTableDefHeader, stream.data() + at, n);
+    }
+    const size_t used = i == 0 ? n : n + kTableDefHeader;
+    at += n;
+    page[0] = format::kPageTableDef;
+    page[1] = 0x01;
+    // Access counts the free bytes after the 8-byte header and the data.
+    format::Store16(&page[2], static_cast<uint16_t>(page_size - used - kTableDefHeader +
+                                                    (used == page_size ? kTableDefHeader : 0)));
+    format::Store32(&page[L.tdef_next_page], i + 1 < pages.size() ? pages[i + 1] : 0);
+    out.push_back(std::move(page));
+  }
+  return out;
+}
+
+// ---- Patching in place ----
+
+void AddRowCountFields(const format::Layout& L, const TableDef& def, uint32_t rows,
+                       std::vector<std::pair<size_t, uint32_t>>* fields) {
+  fields->emplace_back(L.tdef_row_count, rows);
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    fields->emplace_back(L.tdef_real_index_start + x * L.real_index_entry_size + 4, rows);
+  }
+}
+
+Status PatchDefinition(PageWriter* w, const TableDef& def,
+                       const std::vector<std::pair<size_t, uint32_t>>& fields) {
+  const uint32_t ps = w->pager()->page_size();
+  const format::Layout& L = w->layout();
+  for (const auto& [offset, value] : fields) {
+    uint8_t b[4];
+    format::Store32(b, value);
+    for (int k = 0; k < 4; ++k) {
+      size_t at = offset + k;
+      size_t i = 0;
+      if (at >= ps) {
+        at -= ps;
+        i = 1 + at / (ps - L.tdef_continuation);
+        at = L.tdef_continuation + at % (ps - L.tdef_continuation);
+      }
+      if (i >= def.def_pages.size()) return Corrupt("table definition chain");
+      Result<uint8_t*> page = w->Modify(def.def_pages[i], i == 0 ? kRoleDefHead : kRoleDef);
+      if (!page.ok()) return page.status();
+      (*page)[at] = b[k];
+    }
+  }
+  return Status::Ok();
+}
+
+Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def) {
+  const format::Layout& L = w->layout();
+  std::vector<uint8_t> stream;
+  for (size_t i = 0; i < def.def_pages.size(); ++i) {
+    std::vector<uint8_t> p;
+    Status s = w->Get(def.def_pages[i], &p);
+    if (!s.ok()) return s;
+    stream.insert(stream.end(), p.begin() + (i == 0 ? 0 : L.tdef_continuation), p.end());
+  }
+  if (stream.size() < L.tdef_real_index_start) return Corrupt("table definition");
+  const uint32_t columns = format::Load16(&stream[L.tdef_columns]);
+  const uint32_t reals = format::Load32(&stream[L.tdef_real_indexes]);
+  size_t at =
+      L.tdef_real_index_start + reals * L.real_index_entry_size + columns * L.column_entry_size;
+  // Column names: a length (two bytes in Jet 4, one in Jet 3), then the name.
+  for (uint32_t i = 0; i < columns; ++i) {
+    if (at + L.name_length_size > stream.size()) return Corrupt("table definition");
+    at += L.name_length_size + (L.name_length_size == 2 ? format::Load16(&stream[at]) : stream[at]);
+  }
+  return at;
 }
 
 }  // namespace jet

@@ -1,14 +1,24 @@
 // Table definitions: the columns, indexes and usage maps of one table, read
-// from its definition page chain (layout drawn in table_def.cc).
+// from its definition page chain, encoded as one byte stream for a new
+// table and split over pages, and patched in place (layout drawn in
+// table_def.cc).
+//
+// Invariants: a definition patched in place keeps its size and its pages:
+// only 32-bit fields change (row counts, the AutoNumber counter, index
+// roots), and its continuation pages are written before its first page. A
+// stream split over pages reads back as the same stream.
 
 #ifndef NUVADRI_JET_TABLE_DEF_H_
 #define NUVADRI_JET_TABLE_DEF_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jet/column_type.h"
+#include "jet/format.h"
 #include "jet/page_source.h"
 #include "jet/status.h"
 
@@ -82,12 +92,72 @@ struct TableDef {
   std::vector<IndexDef> indexes;
 };
 
+class PageWriter;
+
+// ---- Reading ----
+
 // Reads the table definition starting at page. A chain that loops, leaves
 // the file, or holds counts that do not fit gives kCorrupt.
 Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_page);
 
 // Name text of a definition (Jet 4: UTF-16, maybe compressed; Jet 3: code page).
 std::string DecodeName(const uint8_t* data, size_t size, bool jet4, uint16_t code_page);
+
+// ---- Encoding and splitting over pages ----
+
+// The per-column usage maps a Jet 4 table definition lists after its index
+// names, one pair for each Memo and OLE column: the LVAL pages holding that
+// column's data and those with room.
+struct LongValueColumnMaps {
+  uint16_t column_number = 0;
+  uint32_t used_pages = 0;  // row pointers of the two maps
+  uint32_t free_pages = 0;
+};
+
+// What a table definition holds besides TableDef.
+struct TableDefExtras {
+  std::vector<uint32_t> index_row_counts;  // per real index (0 when left empty)
+  std::vector<LongValueColumnMaps> long_value_maps;
+  // Column flag bits added to every column (Access's system tables carry
+  // format::kColumnReplication).
+  uint8_t extra_column_flags = 0;
+};
+
+// The definition as one byte stream, as if the pages of its chain were laid
+// end to end without their 8-byte continuation headers: the first page's
+// header (type, free space, next page: filled by SplitTableDef) is included.
+// Columns are written in def.columns order, logical indexes sorted by name as
+// Access writes them.
+// Column and index names longer than 64 characters, or more than 255 columns,
+// give kUnsupported.
+Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefExtras& extras);
+
+// Pages needed to hold a definition stream of size bytes.
+uint32_t TableDefPageCount(size_t size, uint32_t page_size);
+
+// Cuts the stream into pages (pages[0] is the definition's first page, the
+// rest its continuation pages, in order).
+// REQUIRES: pages.size() == TableDefPageCount(stream.size(), page_size).
+std::vector<std::vector<uint8_t>> SplitTableDef(const std::vector<uint8_t>& stream,
+                                                const std::vector<uint32_t>& pages,
+                                                uint32_t page_size);
+
+// ---- Patching in place ----
+
+// The definition fields that count the table's rows: its own and each real
+// index's, as (stream offset, value) pairs for PatchDefinition.
+void AddRowCountFields(const format::Layout& L, const TableDef& def, uint32_t rows,
+                       std::vector<std::pair<size_t, uint32_t>>* fields);
+
+// Writes 32-bit fields of a table definition through w, wherever in its
+// chain of pages they fall (offsets counted as in one stream with the first
+// page's header). The continuation pages are written before the first page
+// (row count). kCorrupt when a field falls past the chain.
+Status PatchDefinition(PageWriter* w, const TableDef& def,
+                       const std::vector<std::pair<size_t, uint32_t>>& fields);
+
+// Stream offset of the real index entries' block (after the column names).
+Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def);
 
 }  // namespace jet
 

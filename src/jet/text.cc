@@ -1,5 +1,8 @@
 #include "jet/text.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "jet/format.h"
 
 namespace jet {
@@ -110,6 +113,114 @@ void AppendCodePageText(const uint8_t* data, size_t size, uint16_t /*code_page*/
       AppendUtf8(Cp1252ToUnicode(b), out);
     }
   }
+}
+
+// ---- Encoding ----
+
+namespace {
+
+// Next code point of utf8 from *i; bytes that are not valid UTF-8 are taken as
+// Windows-1252 characters (as the reader's text.h maps them).
+uint32_t NextCodePoint(std::string_view s, size_t* i) {
+  const uint8_t c = static_cast<uint8_t>(s[*i]);
+  const int extra = c < 0x80             ? 0
+                    : (c & 0xE0) == 0xC0 ? 1
+                    : (c & 0xF0) == 0xE0 ? 2
+                    : (c & 0xF8) == 0xF0 ? 3
+                                         : -1;
+  if (extra > 0 && *i + extra < s.size()) {
+    uint32_t cp = c & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; ok && k <= extra; ++k) {
+      const uint8_t t = static_cast<uint8_t>(s[*i + k]);
+      ok = (t & 0xC0) == 0x80;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if (ok) {
+      *i += extra + 1;
+      return cp;
+    }
+  }
+  ++*i;
+  return c;  // ASCII, or a lone byte taken as its Latin-1 value
+}
+
+std::vector<uint16_t> Utf16Units(std::string_view utf8) {
+  std::vector<uint16_t> units;
+  units.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = NextCodePoint(utf8, &i);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      units.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
+      units.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      units.push_back(static_cast<uint16_t>(cp));
+    }
+  }
+  return units;
+}
+
+void PutUnit(std::vector<uint8_t>* out, uint16_t u) {
+  out->push_back(static_cast<uint8_t>(u));
+  out->push_back(static_cast<uint8_t>(u >> 8));
+}
+
+}  // namespace
+
+std::vector<uint8_t> Utf16Le(std::string_view utf8) {
+  std::vector<uint8_t> out;
+  for (uint16_t u : Utf16Units(utf8)) PutUnit(&out, u);
+  return out;
+}
+
+size_t Utf16Length(std::string_view utf8) { return Utf16Units(utf8).size(); }
+
+std::vector<uint8_t> EncodeJet4Text(std::string_view utf8, bool compress) {
+  std::vector<uint16_t> units = Utf16Units(utf8);
+  bool narrow = compress && !units.empty();
+  for (uint16_t u : units) narrow = narrow && u != 0 && u < 0x100;
+  std::vector<uint8_t> out;
+  if (narrow) {
+    out.reserve(units.size() + 2);
+    out.push_back(format::kCompressedTextMarker[0]);
+    out.push_back(format::kCompressedTextMarker[1]);
+    for (uint16_t u : units) out.push_back(static_cast<uint8_t>(u));
+  } else {
+    out.reserve(units.size() * 2);
+    for (uint16_t u : units) PutUnit(&out, u);
+  }
+  return out;
+}
+
+Status EncodeJet3Text(std::string_view utf8, const std::string& field, std::vector<uint8_t>* out) {
+  out->clear();
+  out->reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t at = i;
+    const uint32_t cp = NextCodePoint(utf8, &i);
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF && i - at > 1)) {
+      out->push_back(static_cast<uint8_t>(cp));
+      continue;
+    }
+    if (i - at == 1) {  // not UTF-8: a Windows-1252 byte already
+      out->push_back(static_cast<uint8_t>(cp));
+      continue;
+    }
+    int byte = -1;
+    for (int b = 0x80; b < 0xA0 && byte < 0; ++b) {
+      if (Cp1252ToUnicode(static_cast<uint8_t>(b)) == cp) byte = b;
+    }
+    if (byte < 0) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", cp);
+      return Status(Code::kTypeMismatch,
+                    "Data type conversion error. The character " + std::string(code) +
+                        " cannot be stored in this Access 97 database (field '" + field + "').");
+    }
+    out->push_back(static_cast<uint8_t>(byte));
+  }
+  return Status::Ok();
 }
 
 }  // namespace jet

@@ -83,68 +83,6 @@ Status StoredRow(PageWriter* w, uint32_t ptr, std::vector<uint8_t>* out) {
   return ReadRowBytes(*w->pager(), format::Load32(out->data()), out);
 }
 
-// ---- Table definition fields ----
-
-// The definition fields that count the table's rows: its own and each real
-// index's.
-void AddRowCountFields(const format::Layout& L, const TableDef& def, uint32_t rows,
-                       std::vector<std::pair<size_t, uint32_t>>* fields) {
-  fields->emplace_back(L.tdef_row_count, rows);
-  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
-    fields->emplace_back(L.tdef_real_index_start + x * L.real_index_entry_size + 4, rows);
-  }
-}
-
-// Writes 32-bit fields of a table definition, wherever in its chain of pages
-// they fall (offsets counted as in one stream with the first page's header).
-// The continuation pages are written before the first page (row count).
-Status PatchDefinition(PageWriter* w, const TableDef& def,
-                       const std::vector<std::pair<size_t, uint32_t>>& fields) {
-  const uint32_t ps = w->pager()->page_size();
-  const format::Layout& L = w->layout();
-  for (const auto& [offset, value] : fields) {
-    uint8_t b[4];
-    format::Store32(b, value);
-    for (int k = 0; k < 4; ++k) {
-      size_t at = offset + k;
-      size_t i = 0;
-      if (at >= ps) {
-        at -= ps;
-        i = 1 + at / (ps - L.tdef_continuation);
-        at = L.tdef_continuation + at % (ps - L.tdef_continuation);
-      }
-      if (i >= def.def_pages.size()) return Corrupt("table definition chain");
-      Result<uint8_t*> page = w->Modify(def.def_pages[i], i == 0 ? kRoleDefHead : kRoleDef);
-      if (!page.ok()) return page.status();
-      (*page)[at] = b[k];
-    }
-  }
-  return Status::Ok();
-}
-
-// Stream offset of the real index entries' block (after the column names).
-Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def) {
-  const format::Layout& L = w->layout();
-  std::vector<uint8_t> stream;
-  for (size_t i = 0; i < def.def_pages.size(); ++i) {
-    std::vector<uint8_t> p;
-    Status s = w->Get(def.def_pages[i], &p);
-    if (!s.ok()) return s;
-    stream.insert(stream.end(), p.begin() + (i == 0 ? 0 : L.tdef_continuation), p.end());
-  }
-  if (stream.size() < L.tdef_real_index_start) return Corrupt("table definition");
-  const uint32_t columns = format::Load16(&stream[L.tdef_columns]);
-  const uint32_t reals = format::Load32(&stream[L.tdef_real_indexes]);
-  size_t at =
-      L.tdef_real_index_start + reals * L.real_index_entry_size + columns * L.column_entry_size;
-  // Column names: a length (two bytes in Jet 4, one in Jet 3), then the name.
-  for (uint32_t i = 0; i < columns; ++i) {
-    if (at + L.name_length_size > stream.size()) return Corrupt("table definition");
-    at += L.name_length_size + (L.name_length_size == 2 ? format::Load16(&stream[at]) : stream[at]);
-  }
-  return at;
-}
-
 // ---- Rows and keys ----
 
 std::string IndexNameOf(const TableDef& def, size_t real) {

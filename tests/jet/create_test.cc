@@ -23,6 +23,7 @@
 #include "jet/internals.h"
 #include "jet/pager.h"
 #include "jet/row_encode.h"
+#include "jet/text.h"
 #include "jet/usage_map.h"
 #include "jet_fixtures.h"
 #include "write_support.h"
