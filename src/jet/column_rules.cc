@@ -63,8 +63,6 @@ Status KeyTooLong() {
 
 namespace {
 
-Status Mismatch() { return Status(Code::kTypeMismatch, "Data type conversion error."); }
-
 std::string Trim(const std::string& s) {
   size_t a = 0, b = s.size();
   while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
@@ -150,7 +148,7 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
     case ColumnType::kText:
     case ColumnType::kMemo:
       if (k == K::kText) return v;
-      if (k == K::kBinary) return Mismatch();
+      if (k == K::kBinary) return DataTypeConversion();
       return Value::Text(v.ToText());
     case ColumnType::kBool:
       if (k == K::kBool) return v;
@@ -162,7 +160,7 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
         if (l == "true" || l == "yes" || l == "on") return Value::Bool(true);
         if (l == "false" || l == "no" || l == "off") return Value::Bool(false);
       }
-      if (!number_of(&d)) return Mismatch();
+      if (!number_of(&d)) return DataTypeConversion();
       return Value::Bool(d != 0);
     case ColumnType::kByte:
     case ColumnType::kInt:
@@ -170,7 +168,7 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
       if (k == K::kInteger) {
         d = static_cast<double>(v.as_integer());
       } else if (!number_of(&d)) {
-        return Mismatch();
+        return DataTypeConversion();
       }
       d = std::nearbyint(d);  // banker's rounding, as the interface rounds
       const double lo = c.type == ColumnType::kByte  ? 0
@@ -179,25 +177,26 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
       const double hi = c.type == ColumnType::kByte  ? 255
                         : c.type == ColumnType::kInt ? 32767.0
                                                      : 2147483647.0;
-      if (d < lo || d > hi) return Mismatch();
+      if (d < lo || d > hi) return DataTypeConversion();
       return Value::Integer(static_cast<int64_t>(d));
     }
     case ColumnType::kMoney:
       if (k == K::kCurrency) return v;
       if (k == K::kInteger) return Value::Currency(v.as_integer() * 10000);
-      if (!number_of(&d) || std::fabs(d) > 9.2e14) return Mismatch();
+      if (!number_of(&d) || std::fabs(d) > 9.2e14) return DataTypeConversion();
       return Value::Currency(static_cast<int64_t>(std::nearbyint(d * 10000.0)));
     case ColumnType::kFloat:
     case ColumnType::kDouble:
-      if (!number_of(&d)) return Mismatch();
-      if (c.type == ColumnType::kFloat && std::fabs(d) > 3.402823466e38) return Mismatch();
+      if (!number_of(&d)) return DataTypeConversion();
+      if (c.type == ColumnType::kFloat && std::fabs(d) > 3.402823466e38)
+        return DataTypeConversion();
       return Value::Number(d);
     case ColumnType::kDateTime:
       if (k == K::kDate) return v;
       if (k == K::kText) {
         if (ParseDate(v.as_text(), &d)) return Value::Date(d);
       }
-      if (k == K::kBool || !number_of(&d)) return Mismatch();
+      if (k == K::kBool || !number_of(&d)) return DataTypeConversion();
       return Value::Date(d);
     case ColumnType::kBinary:
     case ColumnType::kOle:
@@ -205,16 +204,16 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
       if (k == K::kText) {
         return Value::Binary(std::vector<uint8_t>(v.as_text().begin(), v.as_text().end()));
       }
-      return Mismatch();
+      return DataTypeConversion();
     case ColumnType::kGuid:
       if (k == K::kText) return v;
-      return Mismatch();
+      return DataTypeConversion();
     case ColumnType::kNumeric:
       if (k == K::kText) {
-        if (!ParseNumber(v.as_text(), &d)) return Mismatch();
+        if (!ParseNumber(v.as_text(), &d)) return DataTypeConversion();
         return Value::Text(Trim(v.as_text()));
       }
-      if (k == K::kBinary) return Mismatch();
+      if (k == K::kBinary) return DataTypeConversion();
       return Value::Text(v.ToText());
   }
   return v;

@@ -30,13 +30,6 @@ namespace jet {
 
 namespace {
 
-Status Closed() { return Status(Code::kObjectClosed, "Object invalid or no longer set."); }
-Status RecordDeleted() { return Status(Code::kRecordDeleted, "Record is deleted."); }
-Status NoCurrent() { return Status(Code::kNoCurrentRecord, "No current record."); }
-Status Unrecognized(const std::string& path) {
-  return Status(Code::kNotADatabase, "Unrecognized database format '" + path + "'.");
-}
-
 void Rc4(const uint8_t* key, size_t key_size, uint8_t* data, size_t size) {
   uint8_t s[256];
   for (int i = 0; i < 256; ++i) s[i] = static_cast<uint8_t>(i);
@@ -317,7 +310,7 @@ Status TableScanner::Reload() {
 }
 
 Status TableScanner::Next() {
-  if (at_end_) return NoCurrent();
+  if (at_end_) return NoCurrentRecord();
   ++slot_;
   ++position_;
   Status s = SeekRow();
@@ -384,7 +377,7 @@ struct HeaderFacts {
 // Checks the first kMinHeaderBytes of a file.
 Status ReadHeader(const uint8_t* bytes, size_t size, const std::string& path, HeaderFacts* out) {
   if (size < format::kMinHeaderBytes || std::memcmp(bytes, format::kHeaderMagic, 4) != 0) {
-    return Unrecognized(path);
+    return UnrecognizedFormat(path);
   }
   uint8_t head[format::kMinHeaderBytes];
   std::memcpy(head, bytes, sizeof head);
@@ -397,7 +390,7 @@ Status ReadHeader(const uint8_t* bytes, size_t size, const std::string& path, He
                   "Unrecognized database format '" + path +
                       "': files of Access 2007 and later (.accdb, ACE) are not supported.");
   }
-  if (std::memcmp(id, format::kJetId, format::kHeaderIdSize) != 0) return Unrecognized(path);
+  if (std::memcmp(id, format::kJetId, format::kHeaderIdSize) != 0) return UnrecognizedFormat(path);
   out->jet4 = version == format::kVersionJet4;
   out->version = version;
   const format::Layout& L = format::Layout::For(out->jet4);
@@ -414,7 +407,7 @@ Status ReadHeader(const uint8_t* bytes, size_t size, const std::string& path, He
 // Builds the state of an open database over file and reads its catalog.
 Result<std::shared_ptr<DatabaseState>> OpenState(const std::string& path, const HeaderFacts& h,
                                                  std::unique_ptr<PageFile> file, bool read_only) {
-  if (file->page_count() <= format::kCatalogPage) return Unrecognized(path);
+  if (file->page_count() <= format::kCatalogPage) return UnrecognizedFormat(path);
   auto state = std::make_shared<DatabaseState>();
   state->path = path;
   state->jet4 = h.jet4;
@@ -445,8 +438,7 @@ Result<Database> Database::Open(const std::string& path, OpenMode mode) {
   const format::Layout& L = format::Layout::For(h.jet4);
   bool read_only = mode == OpenMode::kReadOnly;
   const bool refused = !read_only && file_hook != nullptr && file_hook->RefusesWriting(path);
-  auto file = refused ? Result<std::unique_ptr<FilePageFile>>(
-                            Status(Code::kCannotOpen, "Could not open file '" + path + "'."))
+  auto file = refused ? Result<std::unique_ptr<FilePageFile>>(CannotOpenFile(path))
                       : FilePageFile::Open(path, L.page_size, read_only);
   if (!file.ok() && !read_only && file.status().code() == Code::kCannotOpen) {
     // A file we may not write is opened read-only, as the engine does.
@@ -486,7 +478,7 @@ std::vector<std::string> Database::TableNames() const {
 // ---- RecordSet ----
 
 Result<RecordSet> Database::OpenTable(std::string_view name) {
-  if (!is_open()) return Closed();
+  if (!is_open()) return ObjectInvalid();
   const CatalogEntry* entry = state_->FindTable(name);
   if (entry == nullptr) {
     return Status(Code::kTableNotFound,
@@ -510,7 +502,7 @@ Result<RecordSet> Database::OpenTable(std::string_view name) {
 }
 
 Status Database::Flush() {
-  if (!is_open()) return Closed();
+  if (!is_open()) return ObjectInvalid();
   Status s = state_->Flush();
   state_->EndWrite();
   return s;
@@ -547,16 +539,16 @@ const std::vector<ColumnInfo>& RecordSet::columns() const {
 int RecordSet::field_count() const { return state_ ? static_cast<int>(state_->columns.size()) : 0; }
 
 Status RecordSet::MoveFirst() {
-  if (!state_ || !state_->ok()) return Closed();
+  if (!state_ || !state_->ok()) return ObjectInvalid();
   state_->current_deleted = false;
   Status s = state_->scan->Start();
   if (!s.ok()) return s;
-  if (state_->scan->at_end()) return NoCurrent();
+  if (state_->scan->at_end()) return NoCurrentRecord();
   return Status::Ok();
 }
 
 Status RecordSet::MoveNext() {
-  if (!state_ || !state_->ok()) return Closed();
+  if (!state_ || !state_->ok()) return ObjectInvalid();
   state_->current_deleted = false;
   return state_->scan->Next();
 }
@@ -564,12 +556,12 @@ Status RecordSet::MoveNext() {
 bool RecordSet::at_end() const { return !state_ || !state_->ok() || state_->scan->at_end(); }
 
 Result<Value> RecordSet::Field(int position) const {
-  if (!state_ || !state_->ok()) return Closed();
+  if (!state_ || !state_->ok()) return ObjectInvalid();
   if (position < 0 || position >= field_count()) {
-    return Status(Code::kItemNotFound, "Item not found in this collection.");
+    return ItemNotFound();
   }
-  if (state_->scan->at_end()) return NoCurrent();
-  if (state_->current_deleted) return RecordDeleted();
+  if (state_->scan->at_end()) return NoCurrentRecord();
+  if (state_->current_deleted) return RecordIsDeleted();
   Result<const RowView*> row = state_->scan->Row();
   if (!row.ok()) return row.status();
   return DecodeValue(**row, state_->def.columns[position], *state_->db->pager,
@@ -577,15 +569,15 @@ Result<Value> RecordSet::Field(int position) const {
 }
 
 Result<bool> RecordSet::AppendFieldText(int position, std::string* out) const {
-  if (!state_ || !state_->ok()) return Closed();
+  if (!state_ || !state_->ok()) return ObjectInvalid();
   if (position < 0 || position >= field_count()) {
-    return Status(Code::kItemNotFound, "Item not found in this collection.");
+    return ItemNotFound();
   }
-  if (state_->scan->at_end()) return NoCurrent();
-  if (state_->current_deleted) return RecordDeleted();
+  if (state_->scan->at_end()) return NoCurrentRecord();
+  if (state_->current_deleted) return RecordIsDeleted();
   const ColumnDef& c = state_->def.columns[position];
   if (c.info.type != ColumnType::kText && c.info.type != ColumnType::kMemo) {
-    return Status(Code::kTypeMismatch, "Data type conversion error.");
+    return DataTypeConversion();
   }
   const RowView* row = state_->scan->RowOrNull();
   if (row == nullptr) return state_->scan->Row().status();
@@ -593,8 +585,8 @@ Result<bool> RecordSet::AppendFieldText(int position, std::string* out) const {
 }
 
 Result<float> RecordSet::RelativePosition() const {
-  if (!state_ || !state_->ok()) return Closed();
-  if (state_->scan->at_end()) return NoCurrent();
+  if (!state_ || !state_->ok()) return ObjectInvalid();
+  if (state_->scan->at_end()) return NoCurrentRecord();
   // The definition's row count can lag behind the rows really there; the
   // place still grows then, and stays at most 100.
   const int64_t place = state_->scan->position();
@@ -604,7 +596,7 @@ Result<float> RecordSet::RelativePosition() const {
 }
 
 Status RecordSet::Flush() {
-  if (!state_ || !state_->ok()) return Closed();
+  if (!state_ || !state_->ok()) return ObjectInvalid();
   Status s = state_->db->Flush();
   state_->db->EndWrite();
   return s;

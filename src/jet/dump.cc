@@ -230,7 +230,7 @@ std::string ShortestNumberText(double x, bool single) {
 Result<std::string> DumpJson(Database& db) {
   DatabaseState* st = Internals::state(db);
   if (st == nullptr || !st->open) {
-    return Status(Code::kObjectClosed, "Object invalid or no longer set.");
+    return ObjectInvalid();
   }
   std::string out = "{\"format\": \"";
   out += st->jet4 ? "V2000 [VERSION_4]" : "V1997 [VERSION_3]";

@@ -71,12 +71,12 @@ Status OpenError(DWORD error, const std::string& path) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-      return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
+      return FileNotFound(path);
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return InUse(path);
     default:
-      return Status(Code::kCannotOpen, "Could not open file '" + path + "'.");
+      return CannotOpenFile(path);
   }
 }
 
@@ -114,7 +114,7 @@ std::wstring KeyOf(const std::wstring& wide) {
 
 Status OpenNative(const std::string& path, bool read_only, std::intptr_t* file) {
   std::wstring wide;
-  if (!Wide(path, &wide)) return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
+  if (!Wide(path, &wide)) return FileNotFound(path);
   const std::wstring key = KeyOf(wide);
   {
     std::lock_guard<std::mutex> hold(OpenFilesMutex());
@@ -193,13 +193,10 @@ bool SyncNative(std::intptr_t file) { return FlushFileBuffers(H(file)) != 0; }
 // put it in place.
 Status CreateNative(const std::string& path, std::intptr_t* file) {
   std::wstring wide;
-  if (!Wide(path, &wide))
-    return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
+  if (!Wide(path, &wide)) return CannotWriteFile(path);
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
-  }
+  if (h == INVALID_HANDLE_VALUE) return CannotWriteFile(path);
   *file = reinterpret_cast<std::intptr_t>(h);
   return Status::Ok();
 }
@@ -251,8 +248,7 @@ bool AccessHasItOpen(const std::string& path) {
 Status OpenNative(const std::string& path, bool read_only, std::intptr_t* file) {
   int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) {
-    return Status(errno == ENOENT || errno == ENOTDIR ? Code::kFileNotFound : Code::kCannotOpen,
-                  "Could not open file '" + path + "'.");
+    return errno == ENOENT || errno == ENOTDIR ? FileNotFound(path) : CannotOpenFile(path);
   }
   if (!read_only && AccessHasItOpen(path)) {
     ::close(fd);
@@ -285,7 +281,7 @@ bool SyncNative(std::intptr_t file) { return ::fsync(Fd(file)) == 0; }
 // put it in place.
 Status CreateNative(const std::string& path, std::intptr_t* file) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
+  if (fd < 0) return CannotWriteFile(path);
   *file = fd;
   return Status::Ok();
 }
@@ -338,12 +334,7 @@ Status ReadFileStart(const std::string& path, uint8_t* buf, size_t size, size_t*
   *got = 0;
   std::intptr_t file = 0;
   Status s = OpenNative(path, true, &file);
-  if (!s.ok()) {
-    if (s.code() == Code::kFileNotFound) {
-      return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
-    }
-    return s;
-  }
+  if (!s.ok()) return s;
   int64_t n = ReadAt(file, buf, size, 0);
   CloseNative(file);
   // (What cannot be read, a folder for one, is left to the reader of the
@@ -359,7 +350,7 @@ Status WriteNewFile(const std::string& path, PageFile& pages, bool must_be_new) 
   const std::string tmp = path + ".creating";
   std::intptr_t file = 0;
   Status s = CreateNative(tmp, &file);
-  if (!s.ok()) return Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
+  if (!s.ok()) return CannotWriteFile(path);
   std::vector<uint8_t> page(pages.page_size());
   for (uint32_t p = 0; p < pages.page_count() && s.ok(); ++p) {
     s = pages.ReadPage(p, page.data());
@@ -372,7 +363,7 @@ Status WriteNewFile(const std::string& path, PageFile& pages, bool must_be_new) 
   }
   CloseNative(file);
   if (s.ok() && !RenameNative(tmp, path)) {
-    s = Status(Code::kCannotOpen, "Could not write the file '" + path + "'.");
+    s = CannotWriteFile(path);
   }
   if (!s.ok()) RemoveNative(tmp);
   return s;
@@ -418,7 +409,7 @@ Status FilePageFile::ReadPage(uint32_t page_no, uint8_t* buf) {
 }
 
 Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
-  if (read_only_) return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
+  if (read_only_) return ReadOnlyObject();
   if (page_no >= page_count_ + kMaxPagesAhead) return PageMissing(page_no);
   ahead_pages_ = 0;
   if (!WriteAt(file_, buf, page_size_, static_cast<uint64_t>(page_no) * page_size_)) {

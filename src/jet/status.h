@@ -85,6 +85,26 @@ class Result {
   std::variant<T, Status> v_;
 };
 
+// ---- The interface's messages ----
+//
+// The errors the data-access interface gives in words of its own, spelled
+// once here for every part of the engine that gives them.
+
+// Of a closed database or record set.
+Status ObjectInvalid();
+Status NoCurrentRecord();
+// Of a current row that was deleted.
+Status RecordIsDeleted();
+// Of a field position outside the record set.
+Status ItemNotFound();
+Status DataTypeConversion();
+Status FileNotFound(const std::string& path);
+Status CannotOpenFile(const std::string& path);
+// Of a new file that could not be put in place.
+Status CannotWriteFile(const std::string& path);
+Status UnrecognizedFormat(const std::string& path);
+Status ReadOnlyObject();
+
 }  // namespace jet
 
 #endif  // NUVADRI_JET_STATUS_H_

@@ -130,7 +130,7 @@ bool CodeLess(const std::string& a, const std::string& b) {
 
 Status ReadFile(const fs::path& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Status(Code::kFileNotFound, "Could not find file '" + path.string() + "'.");
+  if (!in) return jet::FileNotFound(path.string());
   std::ostringstream text;
   text << in.rdbuf();
   *out = text.str();

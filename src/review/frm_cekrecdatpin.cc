@@ -239,7 +239,7 @@ void frm_Cekrecdatpin::proses() {
   // A table without the fields the scan reads is not the population table:
   // finding nothing in it would pass for an empty queue and hand over.
   if (pendatang && pendatang->field_count() <= kLastFieldRead) {
-    why = jet::Status(jet::Code::kItemNotFound, "Item not found in this collection.");
+    why = jet::ItemNotFound();
     pendatang.reset();
   }
 
