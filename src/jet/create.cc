@@ -45,7 +45,8 @@
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <random>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "jet/column_rules.h"
@@ -55,6 +56,8 @@
 #include "jet/index_node.h"
 #include "jet/index_tree.h"
 #include "jet/internals.h"
+#include "jet/long_value.h"
+#include "jet/page_writer.h"
 #include "jet/pager.h"
 #include "jet/row_encode.h"
 #include "jet/table_def.h"
@@ -69,6 +72,7 @@ constexpr uint32_t kPageSize = format::kPageSizeJet4;
 constexpr uint32_t kCatalogPage = format::kCatalogPage;
 constexpr uint32_t kGlobalMapPage = 1;
 constexpr uint16_t kCodePage = 1252;
+constexpr uint16_t kSortOrderGeneral = 0x0409;
 constexpr uint8_t kIndexFlagAlways = 0x80;
 constexpr uint8_t kColumnFlagSecurityId = 0x20;  // as Access marks Owner and SID
 
@@ -91,40 +95,6 @@ bool LessNoCase(const std::string& a, const std::string& b) {
            std::tolower(static_cast<unsigned char>(y));
   });
 }
-
-// ---- The file being built, held in memory ----
-
-class FileImage : public PageSource {
- public:
-  std::vector<std::vector<uint8_t>> pages;
-  std::set<uint32_t> free_pages;  // released, to be reused
-
-  uint32_t Allocate() {
-    if (!free_pages.empty()) {
-      uint32_t p = *free_pages.begin();
-      free_pages.erase(free_pages.begin());
-      pages[p].assign(kPageSize, 0);
-      return p;
-    }
-    pages.emplace_back(kPageSize, 0);
-    return static_cast<uint32_t>(pages.size() - 1);
-  }
-  void Release(uint32_t p) {
-    if (p < pages.size() && p > kCatalogPage) {
-      pages[p].assign(kPageSize, 0);
-      free_pages.insert(p);
-    }
-  }
-  Status Read(uint32_t page_no, const uint8_t** data) override {
-    if (page_no >= pages.size()) {
-      return Status(Code::kCorrupt, "The database is damaged: page past the end.");
-    }
-    *data = pages[page_no].data();
-    return Status::Ok();
-  }
-  uint32_t page_size() const override { return kPageSize; }
-  bool jet4() const override { return true; }
-};
 
 // ---- Header page ----
 
@@ -164,7 +134,7 @@ std::vector<uint8_t> HeaderPage(double created) {
   const uint32_t days = static_cast<uint32_t>(created);
   for (uint32_t at = 0x42; at < 0x6A; at += 4) format::Store32(&p[at], days);
   format::Store32(&p[0x6A], 0x2341);
-  format::Store16(&p[format::kHeaderSortOrderJet4], 0x0409);
+  format::Store16(&p[format::kHeaderSortOrderJet4], kSortOrderGeneral);
   std::memcpy(&p[0x72], &created, 8);
   Rc4(format::kHeaderMaskKey, 4, &p[format::kHeaderMaskOffset], format::kHeaderMaskSizeJet4);
   format::Store32(&p[0x98], 1620);
@@ -175,17 +145,64 @@ std::vector<uint8_t> HeaderPage(double created) {
   return p;
 }
 
-// Page 1: the free-page map: released pages and the pages past the end of
-// the file up to the end of its bitmap, which Access sizes to the file (64
-// bytes at least, whole 32-byte steps: 96 for a file of 743 pages).
-void WriteGlobalMap(FileImage* image) {
-  const uint32_t count = static_cast<uint32_t>(image->pages.size());
+// ---- The file being built ----
+//
+// A database being made or changed is a Pager over a MemoryPageFile, changed
+// through the engine's PageWriter as rows changed in place are: pages come
+// from the writer's allocator (the free-page map on page 1, else past the
+// end), usage maps, long values and index entries from the same code. The
+// file on disk is written whole (WriteNewFile) once every step succeeded, so
+// that a step that fails leaves it as it was.
+
+// A new database's state: the header page, and a page 1 without a map row
+// until WriteFreePageMap writes it (meanwhile the writer hands out the pages
+// past the end, in order).
+std::shared_ptr<DatabaseState> NewDatabaseState(double created) {
+  std::vector<uint8_t> bytes = HeaderPage(created);
+  bytes.resize(2 * kPageSize, 0);
+  auto db = std::make_shared<DatabaseState>();
+  db->jet4 = true;
+  db->version = format::kVersionJet4;
+  db->code_page = kCodePage;
+  db->sort_order = kSortOrderGeneral;
+  db->mode = OpenMode::kReadWrite;
+  db->pager =
+      std::make_unique<Pager>(std::make_unique<MemoryPageFile>(std::move(bytes), kPageSize), true);
+  db->open = true;
+  return db;
+}
+
+// A page for new contents, staged (zeroed) at once: the writer hands out the
+// next page past the file's end only once the last one is staged.
+Result<uint32_t> NewPage(PageWriter* w, Role role) {
+  Result<uint32_t> page = w->Allocate();
+  if (!page.ok()) return page;
+  static const std::vector<uint8_t> kZeros(kPageSize, 0);
+  Status s = w->Put(*page, kZeros, role);
+  if (!s.ok()) return s;
+  w->Written();
+  return page;
+}
+
+// Page 1: the free-page map: the pages it marks free below the file's end
+// (released ones) and the pages past the end up to the end of its bitmap,
+// which Access sizes to the file (64 bytes at least, whole 32-byte steps: 96
+// for a file of 743 pages).
+Status WriteFreePageMap(PageWriter* w) {
+  const uint32_t count = w->pager()->page_count();
+  std::vector<uint32_t> released;
+  Result<std::vector<uint32_t>> marked = ReadUsageMap(*w->pager(), kGlobalMapPage << 8, count);
+  if (marked.ok()) {
+    for (uint32_t p : *marked) {
+      if (p > kCatalogPage) released.push_back(p);
+    }
+  }
   const uint32_t most =
       DataPageBuilder::MaxRowSize(kPageSize) - 2 * 69 - format::kUsageMapInlineBits;
   uint32_t bytes = std::max<uint32_t>(kInlineMapBytes, (count / 8 + 1 + 31) / 32 * 32);
   bytes = std::min(bytes, most / 32 * 32);
   std::vector<uint32_t> free;
-  for (uint32_t p : image->free_pages) {
+  for (uint32_t p : released) {
     if (p < bytes * 8) free.push_back(p);
   }
   for (uint32_t p = count; p < bytes * 8; ++p) free.push_back(p);
@@ -195,7 +212,20 @@ void WriteGlobalMap(FileImage* image) {
   DataPageBuilder page(kPageSize, 1);
   page.AddRow(row);
   page.AddRow(empty);
-  image->pages[kGlobalMapPage] = page.Build();
+  return w->Put(kGlobalMapPage, page.Build(), kRoleFreeMap);
+}
+
+// Writes every page held in the pager to the memory file.
+Status FlushHeld(DatabaseState* db) {
+  Status s = db->pager->Flush([](uint8_t) { return 0; });
+  db->fresh_pages.clear();
+  return s;
+}
+
+// Writes every page held, then the memory file to path, whole or not at all.
+Status WriteOut(DatabaseState* db, const std::string& path, bool must_be_new) {
+  Status s = FlushHeld(db);
+  return s.ok() ? WriteNewFile(path, db->pager->file(), must_be_new) : s;
 }
 
 // ---- Column and index layout of a table ----
@@ -241,6 +271,128 @@ bool Indexable(ColumnType t) {
          t != ColumnType::kNumeric;
 }
 
+// The stored length of column s: its type's size, or for Text and Binary
+// the length it asks for (checked).
+Result<uint16_t> ColumnLength(const ColumnSpec& s) {
+  switch (s.type) {
+    case ColumnType::kText:
+      if (s.length < 0 || s.length > 255)
+        return Bad("Text field '" + s.name + "' is 1 to 255 characters.");
+      return static_cast<uint16_t>(2 * (s.length == 0 ? 50 : s.length));
+    case ColumnType::kBinary:
+      if (s.length < 0 || s.length > 510)
+        return Bad("Binary field '" + s.name + "' is 1 to 510 bytes.");
+      return static_cast<uint16_t>(s.length == 0 ? 255 : s.length);
+    case ColumnType::kMemo:
+    case ColumnType::kOle:
+      return uint16_t{0};
+    case ColumnType::kBool:
+      return uint16_t{1};
+    case ColumnType::kNumeric:
+      if (s.precision < 1 || s.precision > 28 || s.scale < 0 || s.scale > s.precision) {
+        return Bad("Decimal field '" + s.name + "' needs precision 1..28 and scale 0..precision.");
+      }
+      return FixedSize(s.type);
+    default:
+      if (FixedSize(s.type) == 0) return Bad("Field '" + s.name + "' has an unknown type.");
+      return FixedSize(s.type);
+  }
+}
+
+// Column number i of a table as spec s asks for it. The column is placed
+// after the columns before it: *fixed_offset and *var_index count their
+// fixed bytes and variable columns.
+Result<ColumnDef> BlueprintColumn(const ColumnSpec& s, size_t i, bool system,
+                                  uint16_t* fixed_offset, uint16_t* var_index) {
+  ColumnDef c;
+  c.info.name = s.name;
+  c.info.type = s.type;
+  c.info.auto_number = s.auto_number;
+  c.info.required = s.required;
+  c.info.allow_zero_length = s.allow_zero_length;
+  c.type = s.type;
+  c.number = static_cast<uint16_t>(i);
+  c.row_number = c.number;
+  c.fixed = !IsVariable(s.type);
+  c.info.variable_length = !c.fixed;
+  c.flags = format::kColumnNullable | (c.fixed ? format::kColumnFixed : 0);
+  Result<uint16_t> length = ColumnLength(s);
+  if (!length.ok()) return length.status();
+  c.length = *length;
+  if (s.type == ColumnType::kNumeric) {
+    c.precision = static_cast<uint8_t>(s.precision);
+    c.scale = static_cast<uint8_t>(s.scale);
+  }
+  if (s.auto_number) {
+    if (s.type == ColumnType::kLong) {
+      c.flags |= format::kColumnAutoLong;
+    } else if (s.type == ColumnType::kGuid) {
+      c.flags |= format::kColumnAutoGuid;
+    } else {
+      return Bad("Only Long and Replication ID fields number themselves ('" + s.name + "').");
+    }
+  }
+  c.info.length = c.length;
+  if (c.fixed) {
+    c.var_index = *var_index;  // as Access writes it: the variable columns before
+    c.fixed_offset = s.type == ColumnType::kBool ? 0 : *fixed_offset;
+    if (s.type != ColumnType::kBool)
+      *fixed_offset = static_cast<uint16_t>(*fixed_offset + c.length);
+  } else {
+    c.var_index = (*var_index)++;
+  }
+  c.sort_order = c.type == ColumnType::kNumeric ? 0 : kSortOrderGeneral;
+  c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
+  return c;
+}
+
+// Index i of spec as a real index and the logical index naming it.
+// *primaries counts the primary keys so far.
+Status BlueprintIndex(const TableSpec& spec, size_t i, bool system, int* primaries,
+                      TableBlueprint* bp) {
+  const IndexSpec& x = spec.indexes[i];
+  if (x.name.empty() || x.name.size() > 64)
+    return Bad("An index needs a name of 1 to 64 characters.");
+  if (x.columns.empty() || x.columns.size() > format::kIndexColumnSlots) {
+    return Bad("Index '" + x.name + "' needs 1 to 10 fields.");
+  }
+  for (size_t k = 0; k < i; ++k) {
+    if (EqualsNoCase(spec.indexes[k].name, x.name))
+      return Bad("Index '" + x.name + "' appears twice.");
+  }
+  if (x.primary && ++*primaries > 1) return Bad("A table has one primary key.");
+  RealIndexDef ri;
+  for (const IndexColumnSpec& ic : x.columns) {
+    int pos = -1;
+    for (size_t k = 0; k < spec.columns.size(); ++k) {
+      if (EqualsNoCase(spec.columns[k].name, ic.column)) pos = static_cast<int>(k);
+    }
+    if (pos < 0) return Bad("Index '" + x.name + "' names an unknown field '" + ic.column + "'.");
+    if (!Indexable(spec.columns[pos].type) && !system) {
+      return Bad("Field '" + ic.column + "' cannot be indexed here.");
+    }
+    IndexColumnDef cd;
+    cd.column_number = bp->def.columns[pos].number;
+    cd.position = pos;
+    cd.ascending = ic.ascending;
+    ri.columns.push_back(cd);
+  }
+  // Access sets 0x80 on every Jet 4 index; a primary key is unique and required.
+  ri.flags = kIndexFlagAlways | (x.unique || x.primary ? format::kIndexFlagUnique : 0) |
+             (x.ignore_nulls ? format::kIndexFlagIgnoreNulls : 0) |
+             (x.primary ? format::kIndexFlagRequired : 0);
+  IndexDef li;
+  li.name = x.name;
+  li.number = static_cast<uint32_t>(i);
+  li.real_index = static_cast<uint32_t>(i);
+  li.primary_key = x.primary;
+  li.unique = x.unique || x.primary;
+  bp->def.real_indexes.push_back(ri);
+  bp->def.indexes.push_back(li);
+  bp->index_specs.push_back(x);
+  return Status::Ok();
+}
+
 Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
   const bool system = table_type == format::kTableSystem;
   if (spec.name.empty() || spec.name.size() > 64)
@@ -259,289 +411,156 @@ Result<TableBlueprint> Blueprint(const TableSpec& spec, uint8_t table_type) {
       if (EqualsNoCase(spec.columns[k].name, s.name))
         return Bad("Field '" + s.name + "' appears twice.");
     }
-    ColumnDef c;
-    c.info.name = s.name;
-    c.info.type = s.type;
-    c.info.auto_number = s.auto_number;
-    c.info.required = s.required;
-    c.info.allow_zero_length = s.allow_zero_length;
-    c.type = s.type;
-    c.number = static_cast<uint16_t>(i);
-    c.row_number = c.number;
-    c.fixed = !IsVariable(s.type);
-    c.info.variable_length = !c.fixed;
-    c.flags = format::kColumnNullable | (c.fixed ? format::kColumnFixed : 0);
-    switch (s.type) {
-      case ColumnType::kText:
-        if (s.length < 0 || s.length > 255)
-          return Bad("Text field '" + s.name + "' is 1 to 255 characters.");
-        c.length = static_cast<uint16_t>(2 * (s.length == 0 ? 50 : s.length));
-        break;
-      case ColumnType::kBinary:
-        if (s.length < 0 || s.length > 510)
-          return Bad("Binary field '" + s.name + "' is 1 to 510 bytes.");
-        c.length = static_cast<uint16_t>(s.length == 0 ? 255 : s.length);
-        break;
-      case ColumnType::kMemo:
-      case ColumnType::kOle:
-        c.length = 0;
-        break;
-      case ColumnType::kBool:
-        c.length = 1;
-        break;
-      case ColumnType::kNumeric:
-        if (s.precision < 1 || s.precision > 28 || s.scale < 0 || s.scale > s.precision) {
-          return Bad("Decimal field '" + s.name +
-                     "' needs precision 1..28 and scale 0..precision.");
-        }
-        c.precision = static_cast<uint8_t>(s.precision);
-        c.scale = static_cast<uint8_t>(s.scale);
-        c.length = FixedSize(s.type);
-        break;
-      default:
-        if (FixedSize(s.type) == 0) return Bad("Field '" + s.name + "' has an unknown type.");
-        c.length = FixedSize(s.type);
-    }
-    if (s.auto_number) {
-      if (s.type == ColumnType::kLong) {
-        c.flags |= format::kColumnAutoLong;
-      } else if (s.type == ColumnType::kGuid) {
-        c.flags |= format::kColumnAutoGuid;
-      } else {
-        return Bad("Only Long and Replication ID fields number themselves ('" + s.name + "').");
-      }
-    }
-    c.info.length = c.length;
-    if (c.fixed) {
-      c.var_index = var_index;  // as Access writes it: the variable columns before
-      c.fixed_offset = s.type == ColumnType::kBool ? 0 : fixed_offset;
-      if (s.type != ColumnType::kBool)
-        fixed_offset = static_cast<uint16_t>(fixed_offset + c.length);
-    } else {
-      c.var_index = var_index++;
-    }
-    c.sort_order = c.type == ColumnType::kNumeric ? 0 : 0x0409;
-    c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
-    def.columns.push_back(c);
+    Result<ColumnDef> c = BlueprintColumn(s, i, system, &fixed_offset, &var_index);
+    if (!c.ok()) return c.status();
+    def.columns.push_back(std::move(c.value()));
   }
   def.max_columns = static_cast<uint16_t>(def.columns.size());
   def.var_columns = var_index;
-
   int primaries = 0;
   for (size_t i = 0; i < spec.indexes.size(); ++i) {
-    const IndexSpec& x = spec.indexes[i];
-    if (x.name.empty() || x.name.size() > 64)
-      return Bad("An index needs a name of 1 to 64 characters.");
-    if (x.columns.empty() || x.columns.size() > format::kIndexColumnSlots) {
-      return Bad("Index '" + x.name + "' needs 1 to 10 fields.");
-    }
-    for (size_t k = 0; k < i; ++k) {
-      if (EqualsNoCase(spec.indexes[k].name, x.name))
-        return Bad("Index '" + x.name + "' appears twice.");
-    }
-    if (x.primary && ++primaries > 1) return Bad("A table has one primary key.");
-    RealIndexDef ri;
-    for (const IndexColumnSpec& ic : x.columns) {
-      int pos = -1;
-      for (size_t k = 0; k < spec.columns.size(); ++k) {
-        if (EqualsNoCase(spec.columns[k].name, ic.column)) pos = static_cast<int>(k);
-      }
-      if (pos < 0) return Bad("Index '" + x.name + "' names an unknown field '" + ic.column + "'.");
-      if (!Indexable(spec.columns[pos].type) && !system) {
-        return Bad("Field '" + ic.column + "' cannot be indexed here.");
-      }
-      IndexColumnDef cd;
-      cd.column_number = def.columns[pos].number;
-      cd.position = pos;
-      cd.ascending = ic.ascending;
-      ri.columns.push_back(cd);
-    }
-    // Access sets 0x80 on every Jet 4 index; a primary key is unique and required.
-    ri.flags = kIndexFlagAlways | (x.unique || x.primary ? format::kIndexFlagUnique : 0) |
-               (x.ignore_nulls ? format::kIndexFlagIgnoreNulls : 0) |
-               (x.primary ? format::kIndexFlagRequired : 0);
-    IndexDef li;
-    li.name = x.name;
-    li.number = static_cast<uint32_t>(i);
-    li.real_index = static_cast<uint32_t>(i);
-    li.primary_key = x.primary;
-    li.unique = x.unique || x.primary;
-    def.real_indexes.push_back(ri);
-    def.indexes.push_back(li);
-    bp.index_specs.push_back(x);
+    Status s = BlueprintIndex(spec, i, system, &primaries, &bp);
+    if (!s.ok()) return s;
   }
   return bp;
 }
 
 // ---- Writing a table from scratch ----
-
-// Places long values on LVAL pages, remembering which pages each column used.
-class LvalWriter : public LongValueSink {
- public:
-  explicit LvalWriter(FileImage* image) : image_(image) {}
-  // Pages holding each long-value column's data, by column number.
-  std::map<uint16_t, std::set<uint32_t>> column_pages;
-
-  void BeginColumn(const ColumnDef& column) override {
-    column_pages_ = &column_pages[column.number];
-  }
-
-  // LVAL pages already in the file that may take more rows.
-  std::vector<uint32_t> open_pages;
-
-  Result<uint32_t> AddLongValueRow(const std::vector<uint8_t>& row) override {
-    for (uint32_t p : open_pages) {
-      const int slot = AppendRowToDataPage(&image_->pages[p], row);
-      if (slot >= 0) {
-        if (column_pages_ != nullptr) column_pages_->insert(p);
-        return (p << 8) | static_cast<uint32_t>(slot);
-      }
-    }
-    if (!builder_ || !builder_->Fits(row.size()) || builder_->row_count() >= 255) {
-      Flush();
-      page_ = image_->Allocate();
-      builder_ = std::make_unique<DataPageBuilder>(kPageSize, kLongValueOwner);
-    }
-    uint8_t slot = builder_->AddRow(row);
-    if (column_pages_ != nullptr) column_pages_->insert(page_);
-    image_->pages[page_] = builder_->Build();
-    return (page_ << 8) | slot;
-  }
-  uint32_t max_row_size() const override { return DataPageBuilder::MaxRowSize(kPageSize); }
-  void Flush() {
-    if (builder_) image_->pages[page_] = builder_->Build();
-  }
-
- private:
-  FileImage* image_;
-  std::unique_ptr<DataPageBuilder> builder_;
-  uint32_t page_ = 0;
-  std::set<uint32_t>* column_pages_ = nullptr;
-};
+//
+// A new table is written in steps, each taking its pages from the writer in
+// one fixed order, so that the same table always comes out as the same
+// bytes: its definition's first page, a page of usage maps, the data pages
+// with the long-value pages their rows ask for on the way, the index trees
+// (leaves first), map pages of usage maps too wide for a row, and last the
+// definition's continuation pages.
 
 // Sorted keys of one index: (key, row pointer).
 using KeyedRows = std::vector<std::pair<std::vector<uint8_t>, RowPointer>>;
 
-// Builds the pages of one index tree from sorted entries; returns the root.
-// Pages come from reuse first, then from the image.
-Result<uint32_t> WriteIndexTree(FileImage* image, uint32_t tdef_page, const KeyedRows& rows,
-                                std::vector<uint32_t> reuse, std::set<uint32_t>* pages_used) {
-  std::reverse(reuse.begin(), reuse.end());
-  auto take = [&]() {
-    uint32_t p;
-    if (!reuse.empty()) {
-      p = reuse.back();
-      reuse.pop_back();
-    } else {
-      p = image->Allocate();
-    }
-    pages_used->insert(p);
-    return p;
-  };
-  std::vector<IndexEntry> entries;
-  entries.reserve(rows.size());
-  for (const auto& [key, ptr] : rows) {
-    IndexEntry e;
-    e.key = key;
-    e.row = ptr;
-    entries.push_back(std::move(e));
-  }
-  std::vector<BuiltIndexPage> pages;
-  Result<uint32_t> root = BuildIndexTree(entries, tdef_page, kPageSize, take, &pages);
-  if (!root.ok()) return root;
-  for (BuiltIndexPage& b : pages) image->pages[b.page] = std::move(b.bytes);
-  for (uint32_t p : reuse) image->Release(p);
-  return root;
-}
+// The rows of a new table as they are written: checked and numbered, their
+// keys per real index (and whether each key is all Null), and where each row
+// went.
+struct NewRows {
+  std::vector<std::vector<Value>> values;
+  std::vector<std::vector<std::vector<uint8_t>>> keys;
+  std::vector<std::vector<bool>> all_null;
+  std::vector<RowPointer> placed;
+};
 
-// Checks a row against the columns' rules and fills AutoNumber values.
-Status CheckRow(const TableBlueprint& bp, std::vector<Value>* values, uint32_t* autonumber) {
-  if (values->size() != bp.def.columns.size()) {
-    return Status(Code::kItemNotFound, "Item not found in this collection.");
-  }
-  FillAutoNumbers(bp.def.columns, values, autonumber);
-  return CheckColumnRules(bp.def.columns, *values);
-}
-
-// Writes a whole table: its definition at tdef_page (continuation pages
-// allocated), a page of usage maps, data pages, long values, index trees.
-// rows are checked and numbered first; nothing is placed when one fails.
-Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
-                  std::vector<std::vector<Value>> rows) {
-  TableDef& def = bp.def;
+// Checks each row against the columns' rules and fills AutoNumber values,
+// counting on from the definition's counter.
+Status CheckRows(TableBlueprint* bp, NewRows* rows) {
+  TableDef& def = bp->def;
   uint32_t autonumber = def.autonumber;
-  for (auto& r : rows) {
-    Status s = CheckRow(bp, &r, &autonumber);
+  for (auto& r : rows->values) {
+    if (r.size() != def.columns.size()) {
+      return Status(Code::kItemNotFound, "Item not found in this collection.");
+    }
+    FillAutoNumbers(def.columns, &r, &autonumber);
+    Status s = CheckColumnRules(def.columns, r);
     if (!s.ok()) return s;
   }
   def.autonumber = autonumber;
-  // Keys first: a key that cannot be encoded stops before any page is used.
-  // A primary key takes no Null; a key all of whose values are Null is left
-  // out of an index that ignores Nulls and never counts as a duplicate.
-  std::vector<std::vector<std::vector<uint8_t>>> keys(def.real_indexes.size());
-  std::vector<std::vector<bool>> all_null(def.real_indexes.size());
+  return Status::Ok();
+}
+
+// Every row's key in every index, before any page is used, so that a key
+// that cannot be encoded stops the table early. A primary key takes no Null.
+Status KeyRows(const TableBlueprint& bp, NewRows* rows) {
+  const TableDef& def = bp.def;
+  rows->keys.assign(def.real_indexes.size(), {});
+  rows->all_null.assign(def.real_indexes.size(), {});
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
-    for (const auto& r : rows) {
+    for (const auto& r : rows->values) {
       bool any = false, all = true;
       for (const IndexColumnDef& ic : def.real_indexes[x].columns) {
         any = any || r[ic.position].is_null();
         all = all && r[ic.position].is_null();
       }
-      if (any && bp.index_specs[x].primary) {
-        return NullInPrimaryKey();
-      }
+      if (any && bp.index_specs[x].primary) return NullInPrimaryKey();
       Result<std::vector<uint8_t>> k = RowIndexKey(def, def.real_indexes[x], r, true);
       if (!k.ok()) return k.status();
-      keys[x].push_back(std::move(k.value()));
-      all_null[x].push_back(all);
+      rows->keys[x].push_back(std::move(k.value()));
+      rows->all_null[x].push_back(all);
     }
   }
-  const size_t first_new_page = image->pages.size();
-  const std::set<uint32_t> free_before = image->free_pages;
-  auto undo = [&](Status s) {
-    image->pages.resize(first_new_page);
-    image->free_pages = free_before;
-    return s;
-  };
+  return Status::Ok();
+}
 
-  const uint32_t map_page = image->Allocate();
-  LvalWriter lval(image);
-  std::set<uint32_t> data_pages;
-  std::vector<RowPointer> pointers;
-  std::unique_ptr<DataPageBuilder> page;
+// Lays the rows onto data pages in order, each page as full as it goes (255
+// rows at most); their long values go to lval. *data_pages: the pages used.
+Status PlaceRows(PageWriter* w, const TableDef& def, LongValueSink* lval, NewRows* rows,
+                 std::set<uint32_t>* data_pages) {
+  std::optional<DataPageBuilder> page;
   uint32_t page_no = 0;
   std::vector<uint8_t> bytes;
-  for (const auto& r : rows) {
+  for (const auto& r : rows->values) {
     bytes.clear();
-    Status s = EncodeRow(def.columns, r, &lval, &bytes);
-    if (!s.ok()) return undo(s);
+    Status s = EncodeRow(def.columns, r, lval, &bytes);
+    if (!s.ok()) return s;
     if (!page || !page->Fits(bytes.size()) || page->row_count() >= 255) {
-      if (page) image->pages[page_no] = page->Build();
-      page_no = image->Allocate();
-      data_pages.insert(page_no);
-      page = std::make_unique<DataPageBuilder>(kPageSize, tdef_page);
+      if (page) {
+        s = w->Put(page_no, page->Build(), kRoleData);
+        if (!s.ok()) return s;
+      }
+      Result<uint32_t> next = NewPage(w, kRoleData);
+      if (!next.ok()) return next.status();
+      page_no = *next;
+      data_pages->insert(page_no);
+      page.emplace(kPageSize, def.page);
     }
-    uint8_t slot = page->AddRow(bytes);
-    pointers.push_back({page_no, slot});
+    rows->placed.push_back({page_no, page->AddRow(bytes)});
   }
-  if (page) image->pages[page_no] = page->Build();
-  lval.Flush();
-  def.row_count = static_cast<uint32_t>(rows.size());
+  return page ? w->Put(page_no, page->Build(), kRoleData) : Status::Ok();
+}
 
-  // Index trees.
-  std::vector<std::set<uint32_t>> index_pages(def.real_indexes.size());
-  TableDefExtras extras;
-  extras.extra_column_flags = bp.extra_column_flags;
+// Builds the tree of real index x over sorted entries (key order, then row
+// pointer order) on new pages; returns its root.
+Result<uint32_t> BuildIndex(PageWriter* w, uint32_t tdef_page, const KeyedRows& sorted,
+                            std::set<uint32_t>* pages_used) {
+  std::vector<IndexEntry> entries(sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    entries[i].key = sorted[i].first;
+    entries[i].row = sorted[i].second;
+  }
+  Status alloc = Status::Ok();
+  auto take = [&]() -> uint32_t {
+    Result<uint32_t> p = NewPage(w, kRoleIndex);
+    if (!p.ok()) {
+      if (alloc.ok()) alloc = p.status();
+      return 0;
+    }
+    pages_used->insert(*p);
+    return *p;
+  };
+  std::vector<BuiltIndexPage> built;
+  Result<uint32_t> root = BuildIndexTree(entries, tdef_page, kPageSize, take, &built);
+  if (!alloc.ok()) return alloc;
+  if (!root.ok()) return root;
+  for (const BuiltIndexPage& b : built) {
+    Status s = w->Put(b.page, b.bytes, kRoleIndex);
+    if (!s.ok()) return s;
+  }
+  return root;
+}
+
+// Builds every index tree; a repeated key of a unique index refuses the
+// table. A key all of whose values are Null is left out of an index that
+// ignores Nulls and never counts as a duplicate.
+Status BuildIndexes(PageWriter* w, TableBlueprint* bp, NewRows* rows,
+                    std::vector<std::set<uint32_t>>* index_pages, TableDefExtras* extras) {
+  TableDef& def = bp->def;
+  index_pages->assign(def.real_indexes.size(), {});
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
-    const IndexSpec& spec = bp.index_specs[x];
+    const IndexSpec& spec = bp->index_specs[x];
     KeyedRows sorted;
     std::set<std::vector<uint8_t>> null_keys;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (all_null[x][i]) {
+    for (size_t i = 0; i < rows->values.size(); ++i) {
+      if (rows->all_null[x][i]) {
         if (spec.ignore_nulls) continue;
-        null_keys.insert(keys[x][i]);
+        null_keys.insert(rows->keys[x][i]);
       }
-      sorted.emplace_back(std::move(keys[x][i]), pointers[i]);
+      sorted.emplace_back(std::move(rows->keys[x][i]), rows->placed[i]);
     }
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
       if (a.first != b.first) return a.first < b.first;
@@ -551,53 +570,87 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
     if (spec.unique || spec.primary) {
       for (size_t i = 1; i < sorted.size(); ++i) {
         if (sorted[i].first == sorted[i - 1].first && !null_keys.contains(sorted[i].first)) {
-          return undo(DuplicateKey(spec.name));
+          return DuplicateKey(spec.name);
         }
       }
     }
-    Result<uint32_t> root = WriteIndexTree(image, tdef_page, sorted, {}, &index_pages[x]);
-    if (!root.ok()) return undo(root.status());
+    Result<uint32_t> root = BuildIndex(w, def.page, sorted, &(*index_pages)[x]);
+    if (!root.ok()) return root.status();
     def.real_indexes[x].root_page = *root;
-    extras.index_row_counts.push_back(static_cast<uint32_t>(sorted.size()));
+    extras->index_row_counts.push_back(static_cast<uint32_t>(sorted.size()));
   }
+  return Status::Ok();
+}
 
-  // Usage maps, all on map_page.
-  DataPageBuilder maps(kPageSize, 0);
-  auto add_map = [&](const std::set<uint32_t>& pages) -> Result<uint32_t> {
-    std::vector<uint32_t> list(pages.begin(), pages.end());
-    std::vector<uint8_t> row;
-    if (!EncodeInlineUsageMap(list, &row)) {
-      std::vector<UsageMapPage> map_pages;
-      EncodeReferenceUsageMap(
-          list, kPageSize, [&](uint32_t) { return image->Allocate(); }, &row, &map_pages);
-      for (UsageMapPage& mp : map_pages) image->pages[mp.page] = std::move(mp.bytes);
+// Adds a usage map of pages to the page of usage maps being built (maps, to
+// be map_page): an inline row, or a row naming map pages of its own when the
+// pages span more than an inline row holds. Returns the row's pointer.
+Result<uint32_t> AddUsageMap(PageWriter* w, uint32_t map_page, DataPageBuilder* maps,
+                             const std::set<uint32_t>& pages) {
+  std::vector<uint32_t> list(pages.begin(), pages.end());
+  std::vector<uint8_t> row;
+  if (!EncodeInlineUsageMap(list, &row)) {
+    Status alloc = Status::Ok();
+    std::vector<UsageMapPage> map_pages;
+    EncodeReferenceUsageMap(
+        list, kPageSize,
+        [&](uint32_t) -> uint32_t {
+          Result<uint32_t> p = NewPage(w, kRoleMap);
+          if (!p.ok() && alloc.ok()) alloc = p.status();
+          return p.ok() ? *p : 0;
+        },
+        &row, &map_pages);
+    if (!alloc.ok()) return alloc;
+    for (const UsageMapPage& mp : map_pages) {
+      Status s = w->Put(mp.page, mp.bytes, kRoleMap);
+      if (!s.ok()) return s;
     }
-    if (!maps.Fits(row.size())) return Bad("Too many usage maps for one table.");
-    return (map_page << 8) | maps.AddRow(row);
+  }
+  if (!maps->Fits(row.size())) return Bad("Too many usage maps for one table.");
+  return (map_page << 8) | maps->AddRow(row);
+}
+
+// The table's usage maps, as rows of map_page: its data pages (used and
+// with room), each index's pages, each long-value column's pages (used and
+// with room).
+Status WriteUsageMaps(PageWriter* w, uint32_t map_page, const std::set<uint32_t>& data_pages,
+                      const std::vector<std::set<uint32_t>>& index_pages,
+                      const std::map<uint16_t, std::set<uint32_t>>& long_value_pages, TableDef* def,
+                      TableDefExtras* extras) {
+  DataPageBuilder maps(kPageSize, 0);
+  auto add_map = [&](const std::set<uint32_t>& pages) {
+    return AddUsageMap(w, map_page, &maps, pages);
+  };
+  static const std::set<uint32_t> kNoPages;
+  auto pages_of = [&](uint16_t column) -> const std::set<uint32_t>& {
+    auto it = long_value_pages.find(column);
+    return it == long_value_pages.end() ? kNoPages : it->second;
   };
   Result<uint32_t> used = add_map(data_pages);
-  if (!used.ok()) return undo(used.status());
+  if (!used.ok()) return used.status();
   Result<uint32_t> free = add_map(data_pages);
-  if (!free.ok()) return undo(free.status());
-  def.used_pages = *used;
-  def.free_pages = *free;
-  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+  if (!free.ok()) return free.status();
+  def->used_pages = *used;
+  def->free_pages = *free;
+  for (size_t x = 0; x < def->real_indexes.size(); ++x) {
     Result<uint32_t> m = add_map(index_pages[x]);
-    if (!m.ok()) return undo(m.status());
-    def.real_indexes[x].used_pages = *m;
+    if (!m.ok()) return m.status();
+    def->real_indexes[x].used_pages = *m;
   }
-  for (const ColumnDef& c : def.columns) {
-    if (c.type != ColumnType::kOle && c.type != ColumnType::kMemo) continue;
-    Result<uint32_t> u = add_map(lval.column_pages[c.number]);
-    if (!u.ok()) return undo(u.status());
-    Result<uint32_t> f = add_map(lval.column_pages[c.number]);
-    if (!f.ok()) return undo(f.status());
-    extras.long_value_maps.push_back({c.number, *u, *f});
+  for (const ColumnDef& c : def->columns) {
+    if (!IsLongValueColumn(c)) continue;
+    Result<uint32_t> u = add_map(pages_of(c.number));
+    if (!u.ok()) return u.status();
+    Result<uint32_t> f = add_map(pages_of(c.number));
+    if (!f.ok()) return f.status();
+    extras->long_value_maps.push_back({c.number, *u, *f});
   }
-  image->pages[map_page] = maps.Build();
+  return w->Put(map_page, maps.Build(), kRoleMap);
+}
 
-  // The definition.
-  TableDef written = def;
+// The definition at its first page, with continuation pages as it needs.
+Status WriteDefinition(PageWriter* w, const TableBlueprint& bp, const TableDefExtras& extras) {
+  TableDef written = bp.def;
   if (bp.columns_by_name) {
     std::stable_sort(written.columns.begin(), written.columns.end(),
                      [](const ColumnDef& a, const ColumnDef& b) {
@@ -605,14 +658,46 @@ Status WriteTable(FileImage* image, uint32_t tdef_page, TableBlueprint bp,
                      });
   }
   Result<std::vector<uint8_t>> stream = EncodeTableDef(written, extras);
-  if (!stream.ok()) return undo(stream.status());
-  std::vector<uint32_t> chain = {tdef_page};
+  if (!stream.ok()) return stream.status();
+  std::vector<uint32_t> chain = {written.page};
   for (uint32_t i = 1; i < TableDefPageCount(stream->size(), kPageSize); ++i) {
-    chain.push_back(image->Allocate());
+    Result<uint32_t> p = NewPage(w, kRoleDef);
+    if (!p.ok()) return p.status();
+    chain.push_back(*p);
   }
-  std::vector<std::vector<uint8_t>> tdef_pages = SplitTableDef(*stream, chain, kPageSize);
-  for (size_t i = 0; i < chain.size(); ++i) image->pages[chain[i]] = std::move(tdef_pages[i]);
+  std::vector<std::vector<uint8_t>> pages = SplitTableDef(*stream, chain, kPageSize);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    Status s = w->Put(chain[i], pages[i], i == 0 ? kRoleDefHead : kRoleDef);
+    if (!s.ok()) return s;
+  }
   return Status::Ok();
+}
+
+// Writes a whole table whose definition goes on tdef_page (already taken):
+// rows are checked, numbered and keyed before any page is used.
+Status WriteTable(PageWriter* w, uint32_t tdef_page, TableBlueprint bp,
+                  std::vector<std::vector<Value>> values) {
+  bp.def.page = tdef_page;
+  NewRows rows;
+  rows.values = std::move(values);
+  Status s = CheckRows(&bp, &rows);
+  if (s.ok()) s = KeyRows(bp, &rows);
+  if (!s.ok()) return s;
+  Result<uint32_t> map_page = NewPage(w, kRoleMap);
+  if (!map_page.ok()) return map_page.status();
+  LongValueWriter lval(w, tdef_page);
+  std::set<uint32_t> data_pages;
+  s = PlaceRows(w, bp.def, &lval, &rows, &data_pages);
+  if (!s.ok()) return s;
+  bp.def.row_count = static_cast<uint32_t>(rows.values.size());
+  TableDefExtras extras;
+  extras.extra_column_flags = bp.extra_column_flags;
+  std::vector<std::set<uint32_t>> index_pages;
+  s = BuildIndexes(w, &bp, &rows, &index_pages, &extras);
+  if (s.ok()) {
+    s = WriteUsageMaps(w, *map_page, data_pages, index_pages, lval.pages(), &bp.def, &extras);
+  }
+  return s.ok() ? WriteDefinition(w, bp, extras) : s;
 }
 
 // ---- The system tables ----
@@ -771,15 +856,6 @@ std::vector<uint8_t> TableProperties(const TableSpec& spec) {
   return EncodePropertyBlob(blocks);
 }
 
-// Writes the image out as the file at path, whole or not at all.
-Status WriteFileAtomically(const std::string& path, const FileImage& image, bool must_be_new) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(image.pages.size() * kPageSize);
-  for (const auto& p : image.pages) bytes.insert(bytes.end(), p.begin(), p.end());
-  MemoryPageFile file(std::move(bytes), kPageSize);
-  return WriteNewFile(path, file, must_be_new);
-}
-
 // index_flags: each real index's flags as Access writes them.
 TableBlueprint SystemBlueprint(const TableSpec& spec, const std::vector<uint8_t>& index_flags) {
   TableBlueprint bp = Blueprint(spec, format::kTableSystem).value();
@@ -795,261 +871,20 @@ TableBlueprint SystemBlueprint(const TableSpec& spec, const std::vector<uint8_t>
   return bp;
 }
 
-// ---- Adding rows to a table already in the file ----
-
-// A table definition as one stream (see EncodeTableDef), where each of its
-// pages starts in it, and the places CreateTable patches: the real index
-// entries and the long-value column maps after the index names.
-struct DefPlaces {
-  std::vector<uint8_t> stream;
-  std::vector<std::pair<uint32_t, size_t>> chain;  // page, stream offset of its first byte
-  size_t real_index_entries = 0;                   // stream offset of real index 0
-  std::vector<LongValueColumnMaps> long_value_maps;
+// The definition pages of a new database's system tables.
+struct SystemPages {
+  uint32_t catalog = 0;  // always page 2
+  uint32_t aces = 0;
+  uint32_t queries = 0;
+  uint32_t relationships = 0;
 };
 
-Result<DefPlaces> LoadDefStream(FileImage& image, uint32_t page) {
-  DefPlaces d;
-  std::set<uint32_t> seen;
-  uint32_t p = page;
-  while (p != 0) {
-    if (p >= image.pages.size() || !seen.insert(p).second) {
-      return Status(Code::kCorrupt, "The database is damaged: table definition chain.");
-    }
-    const auto& bytes = image.pages[p];
-    const size_t skip = p == page ? 0 : 8;
-    d.chain.emplace_back(p, d.stream.size());
-    d.stream.insert(d.stream.end(), bytes.begin() + skip, bytes.end());
-    p = format::Load32(&bytes[L.tdef_next_page]);
-  }
-  const auto& s = d.stream;
-  const uint32_t columns = format::Load16(&s[L.tdef_columns]);
-  const uint32_t reals = format::Load32(&s[L.tdef_real_indexes]);
-  size_t at =
-      L.tdef_real_index_start + reals * L.real_index_entry_size + columns * L.column_entry_size;
-  for (uint32_t i = 0; i < columns; ++i) {
-    if (at + 2 > s.size()) return Status(Code::kCorrupt, "The database is damaged: definition.");
-    at += 2 + format::Load16(&s[at]);
-  }
-  d.real_index_entries = at;
-  const uint32_t logicals = format::Load32(&s[L.tdef_indexes]);
-  at += reals * L.real_index_size + logicals * L.logical_index_size;
-  for (uint32_t i = 0; i < logicals; ++i) {
-    if (at + 2 > s.size()) return Status(Code::kCorrupt, "The database is damaged: definition.");
-    at += 2 + format::Load16(&s[at]);
-  }
-  while (at + 10 <= s.size() && format::Load16(&s[at]) != 0xFFFF) {
-    d.long_value_maps.push_back(
-        {format::Load16(&s[at]), format::Load32(&s[at + 2]), format::Load32(&s[at + 6])});
-    at += 10;
-  }
-  return d;
-}
+constexpr const char* kAccessContainers[] = {"DataAccessPages", "Forms",   "Modules",
+                                             "Reports",         "Scripts", "SysRel"};
 
-void PatchDef(FileImage& image, const DefPlaces& d, size_t offset, const uint8_t* bytes, size_t n) {
-  for (size_t k = 0; k < n; ++k) {
-    const size_t at = offset + k;
-    size_t i = d.chain.size() - 1;
-    while (i > 0 && d.chain[i].second > at) --i;
-    const size_t skip = i == 0 ? 0 : 8;
-    image.pages[d.chain[i].first][at - d.chain[i].second + skip] = bytes[k];
-  }
-}
-
-void PatchDef32(FileImage& image, const DefPlaces& d, size_t offset, uint32_t v) {
-  uint8_t b[4];
-  format::Store32(b, v);
-  PatchDef(image, d, offset, b, 4);
-}
-
-// Overwrites the usage-map row at ptr with a map of pages, keeping its size.
-Status RewriteMapRow(FileImage& image, uint32_t ptr, const std::vector<uint32_t>& pages) {
-  uint32_t start = 0, end = 0;
-  uint16_t flags = 0;
-  const uint32_t p = format::PointerPage(ptr);
-  if (p >= image.pages.size() ||
-      !LocateRow(image.pages[p].data(), L, format::PointerSlot(ptr), &start, &end, &flags)) {
-    return Status(Code::kCorrupt, "The database is damaged: usage map row.");
-  }
-  const uint32_t size = end - start;
-  std::vector<uint8_t> row;
-  if (!EncodeInlineUsageMap(pages, &row) || row.size() > size) {
-    // A map of map pages, keeping the map pages the row had.
-    std::vector<uint32_t> old_map_pages;
-    const uint8_t* old = &image.pages[p][start];
-    if (old[0] == format::kUsageMapReference) {
-      for (uint32_t k = 0; 1 + 4 * k + 4 <= size; ++k) {
-        old_map_pages.push_back(format::Load32(old + 1 + 4 * k));
-      }
-    }
-    std::vector<UsageMapPage> map_pages;
-    EncodeReferenceUsageMap(
-        pages, kPageSize,
-        [&](uint32_t k) {
-          if (k < old_map_pages.size() && old_map_pages[k] != 0 &&
-              old_map_pages[k] < image.pages.size()) {
-            return old_map_pages[k];
-          }
-          return image.Allocate();
-        },
-        &row, &map_pages);
-    if (row.size() > size) return Bad("The table's pages no longer fit its usage map.");
-    for (UsageMapPage& mp : map_pages) image.pages[mp.page] = std::move(mp.bytes);
-  }
-  row.resize(size, 0);
-  std::memcpy(&image.pages[p][start], row.data(), row.size());
-  return Status::Ok();
-}
-
-// Adds rows to the table whose definition starts at tdef_page, and rebuilds
-// its index trees (reusing their pages). Used for the catalog tables.
-Status AppendRows(FileImage& image, uint32_t tdef_page,
-                  const std::vector<std::vector<Value>>& rows) {
-  Result<TableDef> def = ReadTableDef(image, tdef_page, kCodePage);
-  if (!def.ok()) return def.status();
-  for (const RealIndexDef& ri : def->real_indexes) {
-    for (const IndexColumnDef& ic : ri.columns) {
-      if (ic.position < 0 || static_cast<size_t>(ic.position) >= def->columns.size()) {
-        return Status(Code::kCorrupt, "The database is damaged: an index names no column.");
-      }
-    }
-  }
-  Result<DefPlaces> places = LoadDefStream(image, tdef_page);
-  if (!places.ok()) return places.status();
-  const uint32_t limit = static_cast<uint32_t>(image.pages.size());
-  Result<std::vector<uint32_t>> owned = ReadUsageMap(image, def->used_pages, limit);
-  if (!owned.ok()) return owned.status();
-  std::vector<uint32_t> data_pages = *owned;
-
-  LvalWriter lval(&image);
-  for (const LongValueColumnMaps& m : places->long_value_maps) {
-    Result<std::vector<uint32_t>> had = ReadUsageMap(image, m.used_pages, limit);
-    if (had.ok()) lval.open_pages.insert(lval.open_pages.end(), had->begin(), had->end());
-  }
-  std::vector<uint8_t> bytes;
-  for (const auto& r : rows) {
-    Status s = EncodeRow(def->columns, r, &lval, &bytes);
-    if (!s.ok()) return s;
-    int slot =
-        data_pages.empty() ? -1 : AppendRowToDataPage(&image.pages[data_pages.back()], bytes);
-    if (slot < 0) {
-      const uint32_t p = image.Allocate();
-      DataPageBuilder b(kPageSize, tdef_page);
-      b.AddRow(bytes);
-      image.pages[p] = b.Build();
-      data_pages.push_back(p);
-    }
-  }
-  lval.Flush();
-  for (const auto& [column, pages] : lval.column_pages) {
-    for (const LongValueColumnMaps& m : places->long_value_maps) {
-      if (m.column_number != column) continue;
-      Result<std::vector<uint32_t>> had = ReadUsageMap(image, m.used_pages, limit);
-      if (!had.ok()) return had.status();
-      std::set<uint32_t> all(had->begin(), had->end());
-      all.insert(pages.begin(), pages.end());
-      const std::vector<uint32_t> list(all.begin(), all.end());
-      Status s = RewriteMapRow(image, m.used_pages, list);
-      if (s.ok()) s = RewriteMapRow(image, m.free_pages, list);
-      if (!s.ok()) return s;
-    }
-  }
-  if (data_pages != *owned) {
-    Status s = RewriteMapRow(image, def->used_pages, data_pages);
-    if (s.ok()) s = RewriteMapRow(image, def->free_pages, data_pages);
-    if (!s.ok()) return s;
-  }
-  const uint32_t row_count = def->row_count + static_cast<uint32_t>(rows.size());
-  PatchDef32(image, *places, L.tdef_row_count, row_count);
-
-  // Every row's keys, read back through the reader.
-  for (size_t x = 0; x < def->real_indexes.size(); ++x) {
-    const RealIndexDef& ri = def->real_indexes[x];
-    KeyedRows keyed;
-    TableScanner scan(&image, &def.value());
-    Status s = scan.Start();
-    for (; s.ok() && !scan.at_end(); s = scan.Next()) {
-      Result<const RowView*> row = scan.Row();
-      if (!row.ok()) return row.status();
-      std::vector<Value> values(def->columns.size());
-      for (const IndexColumnDef& ic : ri.columns) {
-        Result<Value> v = DecodeValue(**row, def->columns[ic.position], image, kCodePage);
-        if (!v.ok()) return v.status();
-        values[ic.position] = std::move(v.value());
-      }
-      Result<std::vector<uint8_t>> key = RowIndexKey(*def, ri, values, true);
-      if (!key.ok()) return key.status();
-      const uint32_t ptr = scan.row_pointer();
-      keyed.emplace_back(std::move(key.value()),
-                         RowPointer{format::PointerPage(ptr), format::PointerSlot(ptr)});
-    }
-    if (!s.ok()) return s;
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-      if (a.first != b.first) return a.first < b.first;
-      return std::make_pair(a.second.page, a.second.row) <
-             std::make_pair(b.second.page, b.second.row);
-    });
-    Result<std::vector<uint32_t>> old = ReadUsageMap(image, ri.used_pages, limit);
-    if (!old.ok()) return old.status();
-    std::set<uint32_t> used;
-    Result<uint32_t> root = WriteIndexTree(&image, tdef_page, keyed, *old, &used);
-    if (!root.ok()) return root.status();
-    Status m = RewriteMapRow(image, ri.used_pages, std::vector<uint32_t>(used.begin(), used.end()));
-    if (!m.ok()) return m;
-    const size_t entry = places->real_index_entries + x * L.real_index_size;
-    PatchDef32(image, *places, entry + L.ri_root_page, *root);
-    PatchDef32(image, *places, L.tdef_real_index_start + x * L.real_index_entry_size + 4,
-               row_count);
-  }
-  return Status::Ok();
-}
-
-Result<FileImage> LoadImage(const std::string& path) {
-  // Its size in whole pages first, then the whole file, by the file layer
-  // (which takes UTF-8 paths on every system).
-  Result<std::unique_ptr<FilePageFile>> file = FilePageFile::Open(path, kPageSize, true);
-  if (!file.ok()) {
-    if (file.status().code() != Code::kFileNotFound) return file.status();
-    return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
-  }
-  std::vector<uint8_t> all((static_cast<size_t>((*file)->page_count()) + 1) * kPageSize);
-  file->reset();
-  size_t got = 0;
-  Status read = ReadFileStart(path, all.data(), all.size(), &got);
-  if (!read.ok()) return read;
-  all.resize(got);
-  if (all.size() < 3 * kPageSize || all.size() % kPageSize != 0 ||
-      std::memcmp(&all[format::kHeaderIdOffset], format::kJetId, format::kHeaderIdSize) != 0 ||
-      all[format::kHeaderVersionOffset] != format::kVersionJet4) {
-    return Status(Code::kNotADatabase, "Unrecognized database format '" + path + "'.");
-  }
-  FileImage image;
-  for (size_t at = 0; at < all.size(); at += kPageSize) {
-    image.pages.emplace_back(all.begin() + at, all.begin() + at + kPageSize);
-  }
-  // Released pages, from the global map.
-  Result<std::vector<uint32_t>> free = ReadUsageMap(image, kGlobalMapPage << 8, 0xFFFFFFu);
-  if (free.ok()) {
-    for (uint32_t p : *free) {
-      if (p < image.pages.size() && p > kCatalogPage) image.free_pages.insert(p);
-    }
-  }
-  return image;
-}
-
-}  // namespace
-
-void Internals::FixCreationDate(double when) { fixed_creation_date = when; }
-
-Status CreateDatabase(const std::string& path) {
-  FileImage image;
-  const double now = NowAsDate();
-  image.pages.push_back(HeaderPage(now));
-  image.pages.emplace_back(kPageSize, 0);  // the global map, written last
-  const uint32_t catalog = image.Allocate();
-  const uint32_t aces = image.Allocate();
-  const uint32_t queries = image.Allocate();
-  const uint32_t relationships = image.Allocate();
-
+// The catalog rows of a new database, made at now: the engine's containers,
+// the database object, the system tables and Access's containers.
+std::vector<std::vector<Value>> SystemObjects(const SystemPages& t, double now) {
   auto id = [](uint32_t page) { return static_cast<int32_t>(page); };
   std::vector<std::vector<Value>> objects = {
       CatalogRow(kTablesId, kRootId, "Tables", 3, now, kSidEngine, kSystemObjectFlags),
@@ -1057,22 +892,30 @@ Status CreateDatabase(const std::string& path) {
       CatalogRow(kRelationshipsId, kRootId, "Relationships", 3, now, kSidEngine,
                  kSystemObjectFlags),
       CatalogRow(kMSysDbId, kDatabasesId, "MSysDb", 2, now, kSidAdminUser, kSystemObjectFlags),
-      CatalogRow(id(catalog), kTablesId, "MSysObjects", 1, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(id(aces), kTablesId, "MSysACEs", 1, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(id(queries), kTablesId, "MSysQueries", 1, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(id(relationships), kTablesId, "MSysRelationships", 1, now, kSidEngine,
+      CatalogRow(id(t.catalog), kTablesId, "MSysObjects", 1, now, kSidEngine, kSystemObjectFlags),
+      CatalogRow(id(t.aces), kTablesId, "MSysACEs", 1, now, kSidEngine, kSystemObjectFlags),
+      CatalogRow(id(t.queries), kTablesId, "MSysQueries", 1, now, kSidEngine, kSystemObjectFlags),
+      CatalogRow(id(t.relationships), kTablesId, "MSysRelationships", 1, now, kSidEngine,
                  kSystemObjectFlags),
   };
-  const char* access_containers[] = {"DataAccessPages", "Forms",   "Modules",
-                                     "Reports",         "Scripts", "SysRel"};
+  for (int i = 0; i < 6; ++i) {
+    objects.push_back(CatalogRow(kAccessContainerBase + i, kRootId, kAccessContainers[i], 3, now,
+                                 kSidAdminUser, 0));
+  }
+  return objects;
+}
+
+// The permission rows Access gives the objects of a new database.
+std::vector<std::vector<Value>> SystemPermissions(const SystemPages& t) {
   std::vector<std::vector<Value>> permissions;
   for (int i = 0; i < 6; ++i) {
-    const int32_t cid = kAccessContainerBase + i;
-    objects.push_back(CatalogRow(cid, kRootId, access_containers[i], 3, now, kSidAdminUser, 0));
     for (const auto& sid : {kSidCreator, kSidAdmins, kSidAdminUser, kSidUsers}) {
-      permissions.push_back(AceRow(cid, sid, 1048575, true));
+      permissions.push_back(AceRow(kAccessContainerBase + i, sid, 1048575, true));
     }
   }
+  auto id = [](uint32_t page) { return static_cast<int32_t>(page); };
+  const uint32_t catalog = t.catalog, aces = t.aces, queries = t.queries,
+                 relationships = t.relationships;
   auto add = [&](int32_t object, const std::vector<uint8_t>& sid, int32_t acm, bool inherit) {
     permissions.push_back(AceRow(object, sid, acm, inherit));
   };
@@ -1093,22 +936,94 @@ Status CreateDatabase(const std::string& path) {
   add(id(catalog), kSidAdminUser, 393216, false);
   add(id(catalog), kSidAdmins, 393300, false);
   add(id(catalog), kSidCreator, 20, false);
-  for (uint32_t t : {queries, relationships}) {
-    add(id(t), kSidAdminUser, t == queries ? 393216 : 917504, false);
-    add(id(t), kSidAdmins, 393236, false);
-    add(id(t), kSidCreator, 20, false);
+  for (uint32_t table : {queries, relationships}) {
+    add(id(table), kSidAdminUser, table == queries ? 393216 : 917504, false);
+    add(id(table), kSidAdmins, 393236, false);
+    add(id(table), kSidCreator, 20, false);
   }
+  return permissions;
+}
 
-  Status s = WriteTable(&image, aces, SystemBlueprint(AcesSpec(), {0x88}), permissions);
-  if (s.ok()) s = WriteTable(&image, queries, SystemBlueprint(QueriesSpec(), {0x81}), {});
-  if (s.ok())
-    s = WriteTable(&image, relationships, SystemBlueprint(RelationshipsSpec(), {0x82, 0x82, 0x82}),
+// ---- Adding a table to a file ----
+
+// The file at path, read whole, when it is a Jet 4 database of whole pages
+// that no other program has open (kFileInUse: the file is written whole,
+// which would lose what the other program writes) and that may be written.
+Result<std::vector<uint8_t>> ReadDatabaseFile(const std::string& path) {
+  // Its size in whole pages first, opened for writing as the engine opens a
+  // file it changes, then the whole file, by the file layer (which takes
+  // UTF-8 paths on every system).
+  Result<std::unique_ptr<FilePageFile>> file = FilePageFile::Open(path, kPageSize, false);
+  if (!file.ok()) {
+    if (file.status().code() != Code::kFileNotFound) return file.status();
+    return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
+  }
+  std::vector<uint8_t> all((static_cast<size_t>((*file)->page_count()) + 1) * kPageSize);
+  file->reset();
+  size_t got = 0;
+  Status read = ReadFileStart(path, all.data(), all.size(), &got);
+  if (!read.ok()) return read;
+  all.resize(got);
+  if (all.size() < 3 * kPageSize || all.size() % kPageSize != 0 ||
+      std::memcmp(&all[format::kHeaderIdOffset], format::kJetId, format::kHeaderIdSize) != 0 ||
+      all[format::kHeaderVersionOffset] != format::kVersionJet4) {
+    return Status(Code::kNotADatabase, "Unrecognized database format '" + path + "'.");
+  }
+  return all;
+}
+
+// Whether the catalog has the columns CreateTable fills, where Access 2000
+// puts them.
+bool CatalogLayoutKnown(const TableDef& catalog) {
+  const auto& cc = catalog.columns;
+  return cc.size() == 17 && cc[0].info.name == "Id" && cc[0].type == ColumnType::kLong &&
+         cc[2].info.name == "Name" && cc[2].type == ColumnType::kText &&
+         cc[3].info.name == "Type" && cc[3].type == ColumnType::kInt;
+}
+
+// Adds rows (values in column order) to a table already in the file, as
+// any change in place adds them.
+Status AddRows(Database& db, const std::string& table,
+               const std::vector<std::vector<Value>>& rows) {
+  Result<RecordSet> rs = db.OpenTable(table);
+  if (!rs.ok()) return rs.status();
+  for (const auto& r : rows) {
+    Status s = rs->AddNew();
+    for (size_t c = 0; s.ok() && c < r.size(); ++c) {
+      if (!r[c].is_null()) s = rs->SetField(static_cast<int>(c), r[c]);
+    }
+    if (s.ok()) s = rs->Update();
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+void Internals::FixCreationDate(double when) { fixed_creation_date = when; }
+
+Status CreateDatabase(const std::string& path) {
+  const double now = NowAsDate();
+  std::shared_ptr<DatabaseState> db = NewDatabaseState(now);
+  PageWriter w(db.get());
+  SystemPages t;
+  for (uint32_t* page : {&t.catalog, &t.aces, &t.queries, &t.relationships}) {
+    Result<uint32_t> p = NewPage(&w, kRoleDefHead);
+    if (!p.ok()) return p.status();
+    *page = *p;
+  }
+  Status s = WriteTable(&w, t.aces, SystemBlueprint(AcesSpec(), {0x88}), SystemPermissions(t));
+  if (s.ok()) s = WriteTable(&w, t.queries, SystemBlueprint(QueriesSpec(), {0x81}), {});
+  if (s.ok()) {
+    s = WriteTable(&w, t.relationships, SystemBlueprint(RelationshipsSpec(), {0x82, 0x82, 0x82}),
                    {});
-  if (s.ok())
-    s = WriteTable(&image, catalog, SystemBlueprint(CatalogSpec(), {0x81, 0x81}), objects);
-  if (!s.ok()) return s;
-  WriteGlobalMap(&image);
-  return WriteFileAtomically(path, image, true);
+  }
+  if (s.ok()) {
+    s = WriteTable(&w, t.catalog, SystemBlueprint(CatalogSpec(), {0x81, 0x81}),
+                   SystemObjects(t, now));
+  }
+  if (s.ok()) s = WriteFreePageMap(&w);
+  return s.ok() ? WriteOut(db.get(), path, true) : s;
 }
 
 Status CreateTable(const std::string& path, const TableSpec& spec,
@@ -1120,55 +1035,45 @@ Status CreateTable(const std::string& path, const TableSpec& spec,
       return Status(Code::kItemNotFound, "Item not found in this collection.");
     }
   }
-  Result<FileImage> loaded = LoadImage(path);
-  if (!loaded.ok()) return loaded.status();
-  FileImage& image = *loaded;
+  Result<std::vector<uint8_t>> bytes = ReadDatabaseFile(path);
+  if (!bytes.ok()) return bytes.status();
+  Result<Database> opened = Internals::OpenBytes(std::move(bytes.value()), path);
+  if (!opened.ok()) {
+    return Status(Code::kCannotOpen, "The catalog does not read: " + opened.status().description());
+  }
+  DatabaseState* db = Internals::state(*opened);
 
   // The catalog: the name must be new; MSysACEs is found through it.
-  Result<TableDef> catalog = ReadTableDef(image, kCatalogPage, kCodePage);
-  if (!catalog.ok())
+  Result<TableDef> catalog = ReadTableDef(*db->pager, kCatalogPage, kCodePage);
+  if (!catalog.ok()) {
     return Status(Code::kCannotOpen,
                   "The catalog does not read: " + catalog.status().description());
-  const auto& cc = catalog->columns;
-  if (cc.size() != 17 || cc[0].info.name != "Id" || cc[0].type != ColumnType::kLong ||
-      cc[2].info.name != "Name" || cc[2].type != ColumnType::kText || cc[3].info.name != "Type" ||
-      cc[3].type != ColumnType::kInt) {
+  }
+  if (!CatalogLayoutKnown(*catalog)) {
     return Status(Code::kCannotOpen, "The catalog has an unknown layout.");
   }
-  uint32_t aces_page = 0;
-  {
-    TableScanner scan(&image, &catalog.value());
-    Status st = scan.Start();
-    for (; st.ok() && !scan.at_end(); st = scan.Next()) {
-      Result<const RowView*> row = scan.Row();
-      if (!row.ok()) return row.status();
-      Result<Value> name = DecodeValue(**row, catalog->columns[2], image, kCodePage);
-      Result<Value> oid = DecodeValue(**row, catalog->columns[0], image, kCodePage);
-      Result<Value> type = DecodeValue(**row, catalog->columns[3], image, kCodePage);
-      if (!name.ok() || !oid.ok() || !type.ok())
-        return Status(Code::kCorrupt, "The catalog is damaged.");
-      if (type->kind() != Value::Kind::kInteger || type->as_integer() != 1) continue;
-      if (EqualsNoCase(name->as_text(), spec.name)) {
-        return Bad("A table named '" + spec.name + "' exists already.");
-      }
-      if (name->as_text() == "MSysACEs")
-        aces_page = static_cast<uint32_t>(oid->as_integer()) & 0xFFFFFF;
-    }
-    if (!st.ok()) return st;
+  if (db->FindTable(spec.name) != nullptr) {
+    return Bad("A table named '" + spec.name + "' exists already.");
   }
+  const bool have_aces = db->FindTable("MSysACEs") != nullptr;
 
-  const uint32_t tdef_page = image.Allocate();
-  Status s = WriteTable(&image, tdef_page, bp.value(), rows);
+  PageWriter w(db);
+  Result<uint32_t> tdef_page = NewPage(&w, kRoleDefHead);
+  if (!tdef_page.ok()) return tdef_page.status();
+  Status s = WriteTable(&w, *tdef_page, bp.value(), rows);
+  if (s.ok()) s = FlushHeld(db);
   if (!s.ok()) return s;
-  const double now = NowAsDate();
-  const int32_t id = static_cast<int32_t>(tdef_page);
-  s = AppendRows(
-      image, kCatalogPage,
-      {CatalogRow(id, kTablesId, spec.name, 1, now, kSidAdminUser, 0, TableProperties(spec))});
-  if (s.ok() && aces_page != 0) s = AppendRows(image, aces_page, UserTableAces(id));
+  const int32_t id = static_cast<int32_t>(*tdef_page);
+  s = AddRows(*opened, "MSysObjects",
+              {CatalogRow(id, kTablesId, spec.name, 1, NowAsDate(), kSidAdminUser, 0,
+                          TableProperties(spec))});
+  if (s.ok() && have_aces) s = AddRows(*opened, "MSysACEs", UserTableAces(id));
+  if (s.ok()) s = opened->Flush();
   if (!s.ok()) return s;
-  if (image.pages[kGlobalMapPage][0] == format::kPageData) WriteGlobalMap(&image);
-  return WriteFileAtomically(path, image, false);
+  const uint8_t* map = nullptr;
+  s = db->pager->Read(kGlobalMapPage, &map);
+  if (s.ok() && map[0] == format::kPageData) s = WriteFreePageMap(&w);
+  return s.ok() ? WriteOut(db, path, false) : s;
 }
 
 }  // namespace jet

@@ -6,11 +6,15 @@
 // permissions and indexes. Sort order "General", code page 1252.
 //
 // CreateTable adds a user table to a Jet 4 database (one made by
-// CreateDatabase, or by Access 2000): its
-// definition, its column properties ("Required", "AllowZeroLength") in the
-// table's LvProp, its indexes, and optionally the rows it starts with, all
-// written at once (data pages, long values, usage maps, row count and index
-// trees built in key order).
+// CreateDatabase, or by Access 2000): its definition, its column properties
+// ("Required", "AllowZeroLength") in the table's LvProp, its indexes, and
+// optionally the rows it starts with, all written at once (data pages, long
+// values, usage maps, row count and index trees built in key order); its
+// catalog and permission rows are added as any change in place adds rows.
+//
+// Both build the file in memory through the engine's page writer (the pages
+// of the new table come from the file's free pages first) and write it out
+// whole, so a call that fails leaves the file as it was.
 
 #ifndef NUVADRI_JET_CREATE_H_
 #define NUVADRI_JET_CREATE_H_
@@ -68,7 +72,8 @@ Status CreateDatabase(const std::string& path);
 //   - kFileNotFound, kNotADatabase (not a Jet 4 file); kCannotOpen: the
 //     catalog has a layout other than Access 2000's, or the file cannot be
 //     written. The file is rewritten whole (through a temporary file renamed
-//     over it), so it must not be open elsewhere meanwhile.
+//     over it), so it must not be open elsewhere meanwhile: kFileInUse when
+//     another program has it open (as Database::Open tells).
 //   - kKeyNotEncodable: a catalog or index key the General sort order cannot
 //     encode here.
 //   - kUnsupported: a bad spec (no columns, duplicate or empty names, an index

@@ -443,6 +443,12 @@ TEST_F(CreateTest, RefusedRowsLeaveTheFileAsItWas) {
     Status s = CreateTable(path_, RulesSpec(), cases[i].rows);
     EXPECT_EQ(s.code(), cases[i].code) << "case " << i << ": " << s.description();
   }
+  // A name the catalog's index cannot key is refused after the table's own
+  // pages are built.
+  TableSpec odd = RulesSpec();
+  odd.name = "Rules \xFF";
+  Status s = CreateTable(path_, odd, {{a1, Value::Null(), Value::Integer(1), Value::Null()}});
+  EXPECT_EQ(s.code(), Code::kKeyNotEncodable) << s.description();
   EXPECT_EQ(jet_test::ReadBytes(path_), before);
 }
 
@@ -691,6 +697,61 @@ TEST(CreateInAccessFileTest, AddedTableReadsAndOldTablesStayTheSame) {
       EXPECT_EQ(CommandOutput("mdb-export " + path + " Everything | wc -l"), "5\n") << name;
     }
   }
+}
+
+// The pages a new table takes come from the file's free pages first, and
+// the free-page map no longer offers any of them: a later change would
+// otherwise write over the table.
+TEST(CreateInAccessFileTest, NewTableTakesFreePagesOffTheFreePageMap) {
+  const fs::path fixture =
+      fs::path(jet_test::SharedDir()) / "fixtures/access/jet4/test2V2000.mdb";  // 22 free pages
+  if (!fs::exists(fixture)) GTEST_SKIP() << "fixture missing: " << fixture;
+  TempDir dir;
+  const std::string path = dir.File("free.mdb");
+  fs::copy_file(fixture, path);
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  const uint32_t pages_before = static_cast<uint32_t>(fs::file_size(path) / 4096);
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 60; ++i) {
+    for (std::vector<Value>& r : EveryTypeRows()) {
+      r[0] = Value::Null();  // numbered by the engine: the primary key stays unique
+      rows.push_back(std::move(r));
+    }
+  }
+  ASSERT_TRUE(CreateTable(path, EveryTypeSpec(), rows).ok());
+
+  Result<Database> db = Database::Open(path);
+  ASSERT_TRUE(db.ok());
+  DatabaseState* state = Internals::state(*db);
+  PageSource& pages = *state->pager;
+  const uint32_t count = state->pager->page_count();
+  Result<TableDef> def = ReadTableDef(pages, state->FindTable("Everything")->page, 1252);
+  ASSERT_TRUE(def.ok());
+  std::set<uint32_t> taken(def->def_pages.begin(), def->def_pages.end());
+  std::vector<uint32_t> maps = {def->used_pages};
+  for (const RealIndexDef& ri : def->real_indexes) maps.push_back(ri.used_pages);
+  for (uint32_t m : maps) {
+    Result<std::vector<uint32_t>> used = ReadUsageMap(pages, m, count);
+    ASSERT_TRUE(used.ok());
+    taken.insert(used->begin(), used->end());
+  }
+  Result<std::vector<uint32_t>> free = ReadUsageMap(pages, 1 << 8, count);
+  ASSERT_TRUE(free.ok());
+  for (uint32_t p : *free) EXPECT_FALSE(taken.contains(p)) << "page " << p << " is marked free";
+  EXPECT_LT(*taken.begin(), pages_before) << "no free page was reused";
+
+  // Rows added in place afterwards leave the new table whole.
+  Result<RecordSet> rs = db->OpenTable("Everything");
+  ASSERT_TRUE(rs.ok());
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(rs->AddNew().ok());
+    ASSERT_TRUE(rs->SetField(9, Value::Text("added " + std::to_string(i))).ok());
+    ASSERT_TRUE(rs->SetField(3, Value::Integer(i)).ok());
+    ASSERT_TRUE(rs->Update().ok()) << i;
+  }
+  ASSERT_TRUE(db->Close().ok());
+  EXPECT_EQ(ReadAll(path, "Everything").size(), rows.size() + 40);
+  ExpectIndexesInKeyOrder(path, "Everything", static_cast<int>(rows.size()) + 40);
 }
 
 // The system tables of a new database hold what Access 2000 writes in its

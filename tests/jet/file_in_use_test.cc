@@ -106,6 +106,26 @@ TEST_F(FileInUseTest, AFileAnotherProgramHasOpenIsReadButNeverWritten) {
   EXPECT_EQ(AddSecondAndRead(*db), (Names{"first", "second"}));
 }
 
+// A new table rewrites the file whole, which would lose what the other
+// program writes: it waits until the file is let go.
+TEST_F(FileInUseTest, ATableIsAddedOnlyOnceAnotherProgramLetsTheFileGo) {
+  TableSpec t;
+  t.name = "More";
+  t.columns = {jet_test::Column("Name", ColumnType::kText, 20)};
+  const std::vector<uint8_t> before = jet_test::ReadBytes(path_);
+  {
+    OtherProgram village_application(path_);
+    Status s = CreateTable(path_, t, {{Value::Text("x")}});
+    EXPECT_EQ(s.number(), 3045);
+    EXPECT_EQ(s.description(), "Could not use '" + path_ + "'; file already in use.");
+  }
+  EXPECT_EQ(jet_test::ReadBytes(path_), before);
+  ASSERT_TRUE(CreateTable(path_, t, {{Value::Text("x")}}).ok());
+  Result<Database> db = Database::Open(path_);
+  ASSERT_TRUE(db.ok()) << db.status().ToString();
+  EXPECT_EQ(db->TableNames(), (Names{"Names", "More"}));
+}
+
 #ifdef _WIN32
 TEST_F(FileInUseTest, WhileWeWriteNoOtherProgramOpensTheFile) {
   Result<Database> db = Database::Open(path_);
