@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/win32/display.h"
 #include "desk/window.h"
 
 namespace desk {
@@ -55,7 +56,7 @@ class Win32WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_unique<Window>(toolkit_, Form());
-    if (HandleOf(window_->peer()) == nullptr) GTEST_SKIP() << "no display to open windows on";
+    SKIP_WITHOUT_DISPLAY(HandleOf(window_->peer()) != nullptr);
     for (const std::string name : {"t_nama", "t_prop", "t_al", "Command1", "Command2"}) {
       Control* c = window_->Get<TextBox>(name);
       if (c == nullptr) c = window_->Get<RichTextBox>(name);
@@ -285,7 +286,7 @@ TEST(ProgressBarTest, AValueOutsideTheRangeIsClamped) {
                     .minimum = 0,
                     .maximum = 1000}};
   Window window(toolkit, spec);
-  if (HandleOf(window.peer()) == nullptr) GTEST_SKIP() << "no display to open windows on";
+  SKIP_WITHOUT_DISPLAY(HandleOf(window.peer()) != nullptr);
   ProgressBar* bar = window.Get<ProgressBar>("Pbar1");
   bar->SetValue(400);
   EXPECT_EQ(bar->Value(), 400);
@@ -307,7 +308,7 @@ TEST(ProgressBarTest, ASecondSettingToTheSamePlaceKeepsItAndAnotherMovesIt) {
                     .minimum = 10,
                     .maximum = 100}};
   Window window(toolkit, spec);
-  if (HandleOf(window.peer()) == nullptr) GTEST_SKIP() << "no display to open windows on";
+  SKIP_WITHOUT_DISPLAY(HandleOf(window.peer()) != nullptr);
   ProgressBar* bar = window.Get<ProgressBar>("pbar2");
   bar->SetValue(3);
   EXPECT_EQ(bar->Value(), 10);
