@@ -223,6 +223,56 @@ TEST_F(Win32WindowTest, ANewListChoosesNothingAndAnAddedItemKeepsTheChoice) {
   EXPECT_TRUE(log_.empty());
 }
 
+// The regency box lists every district again on each key: a list given
+// again as it stands is not refilled, yet reads as a refilled one.
+TEST_F(Win32WindowTest, TheSameListGivenAgainChoosesNothingEmptiesTheTextAndShowsItsTop) {
+  ComboBox* prop = window_->Get<ComboBox>("t_prop");
+  std::vector<std::string> districts;
+  for (int i = 0; i < 40; ++i) districts.push_back("KECAMATAN " + std::to_string(i));
+  prop->SetList(districts);
+  prop->SetListIndex(35);
+  SendMessageW(Handle(3), CB_SETTOPINDEX, 28, 0);
+  ASSERT_EQ(SendMessageW(Handle(3), CB_GETTOPINDEX, 0, 0), 28);
+  prop->SetList(districts);
+  EXPECT_EQ(prop->ListIndex(), -1);
+  EXPECT_EQ(prop->Text(), "");
+  EXPECT_EQ(SendMessageW(Handle(3), CB_GETTOPINDEX, 0, 0), 0);
+  EXPECT_EQ(prop->Items(), districts);
+  prop->SetText("KEC");
+  prop->SetList(districts);
+  EXPECT_EQ(prop->Text(), "");
+  Pump();
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(Win32WindowTest, AnAddedItemMakesTheEarlierListANewOne) {
+  ComboBox* prop = window_->Get<ComboBox>("t_prop");
+  prop->AddItem("RIAU");
+  prop->SetList({"ACEH", "BALI", "JAMBI"});
+  EXPECT_EQ(prop->Items(), (std::vector<std::string>{"ACEH", "BALI", "JAMBI"}));
+  prop->SetList({"BANTEN"});
+  prop->AddItem("JAWA BARAT");
+  prop->SetList({"BANTEN"});
+  EXPECT_EQ(prop->Items(), (std::vector<std::string>{"BANTEN"}));
+}
+
+// A new list goes into the box's own list at once; the box chooses from it
+// with the keys as from the items it was built with.
+TEST_F(Win32WindowTest, ANewListIsTheBoxsOwnToChooseFromWithTheKeys) {
+  ComboBox* prop = window_->Get<ComboBox>("t_prop");
+  prop->SetList({"SÉRANG", "BANTEN", "JAWA BARAT"});
+  EXPECT_EQ(prop->Items(), (std::vector<std::string>{"SÉRANG", "BANTEN", "JAWA BARAT"}));
+  prop->SetFocus();
+  Pump();
+  SendMessageW(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+  Pump();
+  SendMessageW(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+  Pump();
+  EXPECT_EQ(prop->ListIndex(), 1);
+  EXPECT_EQ(prop->Text(), "BANTEN");
+  EXPECT_EQ(log_, (std::vector<std::string>{"t_prop Click", "t_prop Click"}));
+}
+
 TEST_F(Win32WindowTest, ShiftTabGoesBackAndADisabledOrHiddenBoxTakesNoFocus) {
   window_->Get<TextBox>("t_off")->SetFocus();
   EXPECT_TRUE(window_->Get<TextBox>("t_nama")->HasFocus());
