@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 # A Wine prefix of our own, made once; no prompts for Mono or Gecko, no
-# noise on the console, no display needed for console programs.
+# noise on the console, no display needed for console programs. The window
+# tests get an Xvfb display of their own afterwards.
 export WINEPREFIX="${WINEPREFIX:-$PWD/build-win/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -25,16 +26,42 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
 fi
 
+source tools/own-display.sh
+finish() {
+  timeout 30 wineserver -k 2>/dev/null || true
+  end_own_display
+}
+trap finish EXIT
+
 start=$(date +%s)
 cmake --build build-win -j"$jobs"
 built=$(date +%s)
-ctest --test-dir build-win --output-on-failure -j"$jobs"
+ctest --test-dir build-win --output-on-failure -j"$jobs" -E '^desk_win32_tests$'
 tested=$(date +%s)
-wineserver -k 2>/dev/null || true
+timeout 30 wineserver -k 2>/dev/null || true
+
+# The Win32 window tests draw real windows: on a display of their own, with
+# Wine's server and desktop started afresh on it. There they must run (a
+# test that finds no display fails instead of skipping).
+if ! command -v Xvfb >/dev/null; then
+  echo "Win32 window tests skipped: Xvfb missing (tools/setup.sh installs it)"
+elif own_display; then
+  start_unmanaged_wine
+  NUVADRI_WIN32_DISPLAY=required ctest --test-dir build-win --output-on-failure \
+    -R '^desk_win32_tests$'
+  timeout 30 wineserver -k 2>/dev/null || true
+  end_own_display
+  unset DISPLAY
+else
+  echo "Win32 window tests: Xvfb did not start" >&2
+  exit 1
+fi
+windowed=$(date +%s)
 
 rm -rf build-win/update
 cmake --install build-win --prefix build-win/update --strip >/dev/null
-echo "Windows build: $((built - start)) s; tests under Wine: $((tested - built)) s"
+echo "Windows build: $((built - start)) s; tests under Wine: $((tested - built)) s;" \
+  "window tests: $((windowed - tested)) s"
 echo "The update folder (build-win/update), stripped:"
 (cd build-win/update && find . -type f -printf '  %-22p %10s bytes\n' | sort)
 

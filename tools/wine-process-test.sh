@@ -36,29 +36,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 300 wineboot -i >/dev/null 2>&1
 fi
 
-# A display number nobody holds, from 58 on.
-n=58
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source tools/own-display.sh
 finish() {
   timeout 30 wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  end_own_display
 }
 trap finish EXIT
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$n" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$n"
-# Wine's server and services, started with their output elsewhere: the
-# first Wine program would otherwise hand them the test's output. Without a
-# window manager on the display, Wine draws the windows' frames and captions
-# itself (not "managed"), as Windows would.
-wineserver -p </dev/null >/dev/null 2>&1
-timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
-  </dev/null >/dev/null 2>&1 || true
+if ! own_display; then
+  echo "Wine process tests: Xvfb did not start" >&2
+  exit 1
+fi
+start_unmanaged_wine
 
 export NUVADRI_WINDOWS_UPDATE=$update
 export NUVADRI_WINDOWS_STAND_IN=$PWD/build-win/apps/Pelindra.exe

@@ -205,12 +205,14 @@ class Win32Control : public ControlPeer {
   std::size_t index_;
   HWND hwnd_ = nullptr;
   HWND edit_ = nullptr;   // a combo box's edit field
+  HWND list_ = nullptr;   // a combo box's list
   bool setting_ = false;  // the program sets the text: no Change
   bool pending_choice_ = false;
   bool escaped_ = false;
   int index_at_open_ = -1;
   std::wstring text_at_open_;
-  int bar_value_ = spec_.minimum;  // a bar's position (set when it is made)
+  std::vector<std::string> items_;  // a combo box's list, as the program gave it
+  int bar_value_ = spec_.minimum;   // a bar's position (set when it is made)
 };
 
 class Win32Window : public WindowPeer {
@@ -275,11 +277,15 @@ class Win32Window : public WindowPeer {
 
 void Win32Control::Attach(HWND hwnd) {
   hwnd_ = hwnd;
+  if (Combo()) items_ = spec_.items;  // Make listed them
   SetWindowSubclass(hwnd_, ControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
   if (Combo()) {
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
-    if (GetComboBoxInfo(hwnd_, &info)) edit_ = info.hwndItem;
+    if (GetComboBoxInfo(hwnd_, &info)) {
+      edit_ = info.hwndItem;
+      list_ = info.hwndList;
+    }
     if (edit_ != nullptr) {
       SetWindowSubclass(edit_, ControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     }
@@ -377,16 +383,34 @@ bool Win32Control::ListClosed() {
 void Win32Control::SetList(std::vector<std::string> items) {
   if (!Combo()) return;
   setting_ = true;
+  if (items == items_) {
+    // The same list again (the regency box lists every district on each
+    // key): refilling it item by item would cost a message per item, and
+    // under Wine several trips to its server for each. Only the choice and
+    // the text go, and the list shows its top, as after a refill.
+    // (Wine's box does not always hand a top of 0 on to its list.)
+    SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    if (list_ != nullptr) SendMessageW(list_, LB_SETTOPINDEX, 0, 0);
+    SetWindowTextW(hwnd_, L"");
+    setting_ = false;
+    return;
+  }
   SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
   SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
-  SendMessageW(hwnd_, CB_INITSTORAGE, items.size(), items.size() * 32 * sizeof(wchar_t));
+  // The items go straight to the box's own list (not subclassed: no trip
+  // to Wine's server for each), as the box itself hands them on.
+  const HWND list = list_ != nullptr ? list_ : hwnd_;
+  const UINT add = list_ != nullptr ? LB_ADDSTRING : CB_ADDSTRING;
+  SendMessageW(list, list_ != nullptr ? LB_INITSTORAGE : CB_INITSTORAGE, items.size(),
+               items.size() * 32 * sizeof(wchar_t));
   for (const std::string& item : items) {
     const std::wstring wide = Wide(item);
-    SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    SendMessageW(list, add, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   }
   SetWindowTextW(hwnd_, L"");
   SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
   setting_ = false;
+  items_ = std::move(items);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -396,6 +420,7 @@ void Win32Control::AddItem(std::string_view item) {
   setting_ = true;
   SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   setting_ = false;
+  items_.emplace_back(item);
 }
 
 void Win32Control::SetValue(int value) {

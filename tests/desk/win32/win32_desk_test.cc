@@ -4,6 +4,8 @@
 #include "desk/win32/win32_desk.h"
 
 #include <gtest/gtest.h>
+
+#include "desk/win32/display.h"
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #undef MessageBox  // the desk's, not windows.h's
@@ -56,9 +58,7 @@ class Operator {
 
 class Win32DeskTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!CanOpenWindows()) GTEST_SKIP() << "no display to open windows on";
-  }
+  void SetUp() override { SKIP_WITHOUT_DISPLAY(CanOpenWindows()); }
   Win32Desk desk_{"Bintora"};
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/win32/display.h"
 #include "desk/window.h"
 
 namespace desk {
@@ -55,7 +56,7 @@ class Win32WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_unique<Window>(toolkit_, Form());
-    if (HandleOf(window_->peer()) == nullptr) GTEST_SKIP() << "no display to open windows on";
+    SKIP_WITHOUT_DISPLAY(HandleOf(window_->peer()) != nullptr);
     for (const std::string name : {"t_nama", "t_prop", "t_al", "Command1", "Command2"}) {
       Control* c = window_->Get<TextBox>(name);
       if (c == nullptr) c = window_->Get<RichTextBox>(name);
@@ -222,6 +223,56 @@ TEST_F(Win32WindowTest, ANewListChoosesNothingAndAnAddedItemKeepsTheChoice) {
   EXPECT_TRUE(log_.empty());
 }
 
+// The regency box lists every district again on each key: a list given
+// again as it stands is not refilled, yet reads as a refilled one.
+TEST_F(Win32WindowTest, TheSameListGivenAgainChoosesNothingEmptiesTheTextAndShowsItsTop) {
+  ComboBox* prop = window_->Get<ComboBox>("t_prop");
+  std::vector<std::string> districts;
+  for (int i = 0; i < 40; ++i) districts.push_back("KECAMATAN " + std::to_string(i));
+  prop->SetList(districts);
+  prop->SetListIndex(35);
+  SendMessageW(Handle(3), CB_SETTOPINDEX, 28, 0);
+  ASSERT_EQ(SendMessageW(Handle(3), CB_GETTOPINDEX, 0, 0), 28);
+  prop->SetList(districts);
+  EXPECT_EQ(prop->ListIndex(), -1);
+  EXPECT_EQ(prop->Text(), "");
+  EXPECT_EQ(SendMessageW(Handle(3), CB_GETTOPINDEX, 0, 0), 0);
+  EXPECT_EQ(prop->Items(), districts);
+  prop->SetText("KEC");
+  prop->SetList(districts);
+  EXPECT_EQ(prop->Text(), "");
+  Pump();
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(Win32WindowTest, AnAddedItemMakesTheEarlierListANewOne) {
+  ComboBox* prop = window_->Get<ComboBox>("t_prop");
+  prop->AddItem("RIAU");
+  prop->SetList({"ACEH", "BALI", "JAMBI"});
+  EXPECT_EQ(prop->Items(), (std::vector<std::string>{"ACEH", "BALI", "JAMBI"}));
+  prop->SetList({"BANTEN"});
+  prop->AddItem("JAWA BARAT");
+  prop->SetList({"BANTEN"});
+  EXPECT_EQ(prop->Items(), (std::vector<std::string>{"BANTEN"}));
+}
+
+// A new list goes into the box's own list at once; the box chooses from it
+// with the keys as from the items it was built with.
+TEST_F(Win32WindowTest, ANewListIsTheBoxsOwnToChooseFromWithTheKeys) {
+  ComboBox* prop = window_->Get<ComboBox>("t_prop");
+  prop->SetList({"SÉRANG", "BANTEN", "JAWA BARAT"});
+  EXPECT_EQ(prop->Items(), (std::vector<std::string>{"SÉRANG", "BANTEN", "JAWA BARAT"}));
+  prop->SetFocus();
+  Pump();
+  SendMessageW(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+  Pump();
+  SendMessageW(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+  Pump();
+  EXPECT_EQ(prop->ListIndex(), 1);
+  EXPECT_EQ(prop->Text(), "BANTEN");
+  EXPECT_EQ(log_, (std::vector<std::string>{"t_prop Click", "t_prop Click"}));
+}
+
 TEST_F(Win32WindowTest, ShiftTabGoesBackAndADisabledOrHiddenBoxTakesNoFocus) {
   window_->Get<TextBox>("t_off")->SetFocus();
   EXPECT_TRUE(window_->Get<TextBox>("t_nama")->HasFocus());
@@ -285,7 +336,7 @@ TEST(ProgressBarTest, AValueOutsideTheRangeIsClamped) {
                     .minimum = 0,
                     .maximum = 1000}};
   Window window(toolkit, spec);
-  if (HandleOf(window.peer()) == nullptr) GTEST_SKIP() << "no display to open windows on";
+  SKIP_WITHOUT_DISPLAY(HandleOf(window.peer()) != nullptr);
   ProgressBar* bar = window.Get<ProgressBar>("Pbar1");
   bar->SetValue(400);
   EXPECT_EQ(bar->Value(), 400);
@@ -307,7 +358,7 @@ TEST(ProgressBarTest, ASecondSettingToTheSamePlaceKeepsItAndAnotherMovesIt) {
                     .minimum = 10,
                     .maximum = 100}};
   Window window(toolkit, spec);
-  if (HandleOf(window.peer()) == nullptr) GTEST_SKIP() << "no display to open windows on";
+  SKIP_WITHOUT_DISPLAY(HandleOf(window.peer()) != nullptr);
   ProgressBar* bar = window.Get<ProgressBar>("pbar2");
   bar->SetValue(3);
   EXPECT_EQ(bar->Value(), 10);
