@@ -72,7 +72,6 @@ constexpr uint32_t kPageSize = format::kPageSizeJet4;
 constexpr uint32_t kCatalogPage = format::kCatalogPage;
 constexpr uint32_t kGlobalMapPage = 1;
 constexpr uint16_t kCodePage = 1252;
-constexpr uint16_t kSortOrderGeneral = 0x0409;
 constexpr uint8_t kIndexFlagAlways = 0x80;
 constexpr uint8_t kColumnFlagSecurityId = 0x20;  // as Access marks Owner and SID
 
@@ -134,7 +133,7 @@ std::vector<uint8_t> HeaderPage(double created) {
   const uint32_t days = static_cast<uint32_t>(created);
   for (uint32_t at = 0x42; at < 0x6A; at += 4) format::Store32(&p[at], days);
   format::Store32(&p[0x6A], 0x2341);
-  format::Store16(&p[format::kHeaderSortOrderJet4], kSortOrderGeneral);
+  format::Store16(&p[format::kHeaderSortOrderJet4], format::kSortOrderGeneral);
   std::memcpy(&p[0x72], &created, 8);
   Rc4(format::kHeaderMaskKey, 4, &p[format::kHeaderMaskOffset], format::kHeaderMaskSizeJet4);
   format::Store32(&p[0x98], 1620);
@@ -164,7 +163,7 @@ std::shared_ptr<DatabaseState> NewDatabaseState(double created) {
   db->jet4 = true;
   db->version = format::kVersionJet4;
   db->code_page = kCodePage;
-  db->sort_order = kSortOrderGeneral;
+  db->sort_order = format::kSortOrderGeneral;
   db->mode = OpenMode::kReadWrite;
   db->pager =
       std::make_unique<Pager>(std::make_unique<MemoryPageFile>(std::move(bytes), kPageSize), true);
@@ -341,7 +340,7 @@ Result<ColumnDef> BlueprintColumn(const ColumnSpec& s, size_t i, bool system,
   } else {
     c.var_index = (*var_index)++;
   }
-  c.sort_order = c.type == ColumnType::kNumeric ? 0 : kSortOrderGeneral;
+  c.sort_order = c.type == ColumnType::kNumeric ? 0 : format::kSortOrderGeneral;
   c.compressed_text = !system && (s.type == ColumnType::kText || s.type == ColumnType::kMemo);
   return c;
 }
@@ -454,7 +453,7 @@ Status CheckRows(TableBlueprint* bp, NewRows* rows) {
   uint32_t autonumber = def.autonumber;
   for (auto& r : rows->values) {
     if (r.size() != def.columns.size()) {
-      return Status(Code::kItemNotFound, "Item not found in this collection.");
+      return ItemNotFound();
     }
     FillAutoNumbers(def.columns, &r, &autonumber);
     Status s = CheckColumnRules(def.columns, r);
@@ -954,10 +953,7 @@ Result<std::vector<uint8_t>> ReadDatabaseFile(const std::string& path) {
   // file it changes, then the whole file, by the file layer (which takes
   // UTF-8 paths on every system).
   Result<std::unique_ptr<FilePageFile>> file = FilePageFile::Open(path, kPageSize, false);
-  if (!file.ok()) {
-    if (file.status().code() != Code::kFileNotFound) return file.status();
-    return Status(Code::kFileNotFound, "Could not find file '" + path + "'.");
-  }
+  if (!file.ok()) return file.status();
   std::vector<uint8_t> all((static_cast<size_t>((*file)->page_count()) + 1) * kPageSize);
   file->reset();
   size_t got = 0;
@@ -967,7 +963,7 @@ Result<std::vector<uint8_t>> ReadDatabaseFile(const std::string& path) {
   if (all.size() < 3 * kPageSize || all.size() % kPageSize != 0 ||
       std::memcmp(&all[format::kHeaderIdOffset], format::kJetId, format::kHeaderIdSize) != 0 ||
       all[format::kHeaderVersionOffset] != format::kVersionJet4) {
-    return Status(Code::kNotADatabase, "Unrecognized database format '" + path + "'.");
+    return UnrecognizedFormat(path);
   }
   return all;
 }
@@ -1032,7 +1028,7 @@ Status CreateTable(const std::string& path, const TableSpec& spec,
   if (!bp.ok()) return bp.status();
   for (const auto& r : rows) {
     if (r.size() != spec.columns.size()) {
-      return Status(Code::kItemNotFound, "Item not found in this collection.");
+      return ItemNotFound();
     }
   }
   Result<std::vector<uint8_t>> bytes = ReadDatabaseFile(path);

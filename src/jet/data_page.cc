@@ -37,24 +37,18 @@
 
 namespace jet {
 
-namespace {
-Status Damaged(const std::string& what) {
-  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
-}
-}  // namespace
-
 Status ReadRowBytes(PageSource& source, uint32_t ptr, std::vector<uint8_t>* out) {
   const format::Layout& L = format::Layout::For(source.jet4());
   const uint8_t* d = nullptr;
   uint32_t page = format::PointerPage(ptr);
-  if (page == 0) return Damaged("row pointer to page 0");
+  if (page == 0) return Corrupt("row pointer to page 0");
   Status s = source.Read(page, &d);
   if (!s.ok()) return s;
   uint32_t start, end;
   uint16_t flags;
   if (d[0] != format::kPageData ||
       !LocateRow(d, L, format::PointerSlot(ptr), &start, &end, &flags)) {
-    return Damaged("row " + std::to_string(format::PointerSlot(ptr)) + " of page " +
+    return Corrupt("row " + std::to_string(format::PointerSlot(ptr)) + " of page " +
                    std::to_string(page) + " is not there");
   }
   out->assign(d + start, d + end);
@@ -84,7 +78,7 @@ bool RowView::InitJet3VarOffsets(const format::Layout& L) {
 Status ReadLongValue(PageSource& source, const uint8_t* field, uint32_t size,
                      std::vector<uint8_t>* out) {
   out->clear();
-  if (size < format::kLongValueHeaderSize) return Damaged("long value field cut short");
+  if (size < format::kLongValueHeaderSize) return Corrupt("long value field cut short");
   uint32_t length = format::Load32(field) & format::kLongValueLengthMask;
   uint8_t flags = field[3];
   if (flags & format::kLongValueInline) {
@@ -104,10 +98,10 @@ Status ReadLongValue(PageSource& source, const uint8_t* field, uint32_t size,
   }
   std::unordered_set<uint32_t> seen;
   while (ptr != 0 && out->size() < length) {
-    if (!seen.insert(ptr).second) return Damaged("long value chain loops");
+    if (!seen.insert(ptr).second) return Corrupt("long value chain loops");
     Status s = ReadRowBytes(source, ptr, &row);
     if (!s.ok()) return s;
-    if (row.size() < 4) return Damaged("long value row cut short");
+    if (row.size() < 4) return Corrupt("long value row cut short");
     ptr = format::Load32(row.data());
     size_t n = std::min<size_t>(row.size() - 4, length - out->size());
     out->insert(out->end(), row.begin() + 4, row.begin() + 4 + n);
@@ -242,7 +236,7 @@ Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& so
     default:
       return Value::Binary(std::vector<uint8_t>(d, d + n));
   }
-  return Damaged("field '" + c.info.name + "' is shorter than its type");
+  return Corrupt("field '" + c.info.name + "' is shorter than its type");
 }
 
 // ---- Building and changing data pages ----

@@ -41,6 +41,8 @@ inline constexpr uint32_t kHeaderSortOrderJet3 = 0x3A;  // uint16
 inline constexpr uint32_t kHeaderCodePage = 0x3C;       // uint16 (1252 for Western files)
 inline constexpr uint32_t kHeaderDbKey = 0x3E;          // uint32, 0 when not encoded
 inline constexpr uint32_t kHeaderSortOrderJet4 = 0x6E;  // uint16, then uint16 sort version
+// The "General" sort order, of a file's header and of its text columns.
+inline constexpr uint16_t kSortOrderGeneral = 0x0409;
 inline constexpr uint32_t kMinHeaderBytes = kHeaderMaskOffset + kHeaderMaskSizeJet4;
 
 inline constexpr uint32_t kPageSizeJet3 = 2048;

@@ -65,7 +65,7 @@ void PutLe32(uint8_t* p, uint32_t v) {
   PutLe16(p + 2, v >> 16);
 }
 
-Status Corrupt(const std::string& what) {
+Status IndexPageDamaged(const std::string& what) {
   return Status(Code::kCorrupt, "Index page damaged: " + what);
 }
 
@@ -96,11 +96,11 @@ IndexPageLayout IndexPageLayout::For(bool jet4) {
 
 Result<IndexPage> DecodeIndexPage(const uint8_t* data, uint32_t page_size, bool jet4) {
   const IndexPageLayout lay = IndexPageLayout::For(jet4);
-  if (page_size != lay.page_size) return Corrupt("unexpected page size");
+  if (page_size != lay.page_size) return IndexPageDamaged("unexpected page size");
   IndexPage page;
   page.type = data[0];
   if (page.type != kIndexLeafPage && page.type != kIndexIntermediatePage) {
-    return Corrupt("page type " + std::to_string(page.type) + " is not an index page");
+    return IndexPageDamaged("page type " + std::to_string(page.type) + " is not an index page");
   }
   page.table_page = Le32(data + 4);
   page.prev_page = Le32(data + lay.prev_page);
@@ -119,16 +119,17 @@ Result<IndexPage> DecodeIndexPage(const uint8_t* data, uint32_t page_size, bool 
   for (uint32_t bit = 0; bit < lay.mask_size * 8; ++bit) {
     if (!(data[lay.mask + bit / 8] & (1u << (bit % 8)))) continue;
     const uint32_t end = bit;
-    if (end > space) return Corrupt("entry mask reaches past the page");
-    if (end <= start) return Corrupt("empty entry");
+    if (end > space) return IndexPageDamaged("entry mask reaches past the page");
+    if (end <= start) return IndexPageDamaged("empty entry");
     const bool first = page.entries.empty();
     // Rebuild the full entry: the shared prefix, then the stored bytes.
     std::vector<uint8_t> bytes;
     if (!first) bytes.assign(head.begin(), head.begin() + prefix);
     bytes.insert(bytes.end(), base + start, base + end);
     if (first) head = bytes;
-    if (first && prefix > bytes.size()) return Corrupt("prefix longer than the first entry");
-    if (bytes.size() < pointer + 1) return Corrupt("entry shorter than its row pointer");
+    if (first && prefix > bytes.size())
+      return IndexPageDamaged("prefix longer than the first entry");
+    if (bytes.size() < pointer + 1) return IndexPageDamaged("entry shorter than its row pointer");
     IndexEntry e;
     const size_t key_size = bytes.size() - pointer;
     e.key.assign(bytes.begin(), bytes.begin() + key_size);
@@ -173,22 +174,22 @@ Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size,
   if (page.type != kIndexLeafPage && page.type != kIndexIntermediatePage) {
     return Status(Code::kUnsupported, "Not an index page type");
   }
-  if (page.prefix > (jet4 ? 0xffffu : 0xffu)) return Corrupt("prefix count too large");
+  if (page.prefix > (jet4 ? 0xffffu : 0xffu)) return IndexPageDamaged("prefix count too large");
   std::vector<std::vector<uint8_t>> entries;
   for (const IndexEntry& e : page.entries) {
-    if (e.row.page > 0xffffff) return Corrupt("row page beyond 24 bits");
+    if (e.row.page > 0xffffff) return IndexPageDamaged("row page beyond 24 bits");
     if (e.key.empty()) return Status(Code::kUnsupported, "Index entry without key");
     entries.push_back(EntryBytes(e, page.type));
     const std::vector<uint8_t>& head = entries.front();
-    if (head.size() < page.prefix) return Corrupt("prefix longer than the first entry");
+    if (head.size() < page.prefix) return IndexPageDamaged("prefix longer than the first entry");
     if (entries.size() > 1 &&
         (entries.back().size() <= page.prefix ||
          !std::equal(head.begin(), head.begin() + page.prefix, entries.back().begin()))) {
-      return Corrupt("entries do not share the prefix");
+      return IndexPageDamaged("entries do not share the prefix");
     }
   }
   const size_t used = EncodedEntriesSize(page);
-  if (used > lay.entry_space()) return Corrupt("entries do not fit on one page");
+  if (used > lay.entry_space()) return IndexPageDamaged("entries do not fit on one page");
 
   out->assign(page_size, 0);
   uint8_t* d = out->data();
@@ -228,16 +229,16 @@ class Walker {
   // Returns false in *go_on when the visitor asked to stop.
   Status Walk(uint32_t page_no, uint32_t depth, bool* go_on) {
     if (depth > limits_.max_depth)
-      return Corrupt("tree deeper than " + std::to_string(limits_.max_depth));
-    if (++pages_read_ > limits_.max_pages) return Corrupt("walk read too many pages");
-    if (page_no == 0) return Corrupt("child page 0");
+      return IndexPageDamaged("tree deeper than " + std::to_string(limits_.max_depth));
+    if (++pages_read_ > limits_.max_pages) return IndexPageDamaged("walk read too many pages");
+    if (page_no == 0) return IndexPageDamaged("child page 0");
     if (!seen_.insert(page_no).second) {
-      return Corrupt("page " + std::to_string(page_no) + " reached twice");
+      return IndexPageDamaged("page " + std::to_string(page_no) + " reached twice");
     }
     const uint8_t* data = nullptr;
     Status st = source_.Read(page_no, &data);
     if (!st.ok()) return st;
-    if (data == nullptr) return Corrupt("page " + std::to_string(page_no) + " unreadable");
+    if (data == nullptr) return IndexPageDamaged("page " + std::to_string(page_no) + " unreadable");
     // Decode into owned memory: reading a child may reuse the page buffer.
     Result<IndexPage> page = DecodeIndexPage(data, source_.page_size(), source_.jet4());
     if (!page.ok()) {
@@ -247,14 +248,14 @@ class Walker {
     if (depth == 0) {
       table_page_ = page->table_page;
     } else if (page->table_page != table_page_) {
-      return Corrupt("page " + std::to_string(page_no) + " belongs to another table");
+      return IndexPageDamaged("page " + std::to_string(page_no) + " belongs to another table");
     }
     if (page->leaf()) {
       for (const IndexEntry& e : page->entries) {
         if (Before(e.key)) continue;
         if (have_last_ && std::lexicographical_compare(e.key.begin(), e.key.end(),
                                                        last_key_.begin(), last_key_.end())) {
-          return Corrupt("keys out of order on page " + std::to_string(page_no));
+          return IndexPageDamaged("keys out of order on page " + std::to_string(page_no));
         }
         last_key_ = e.key;
         have_last_ = true;

@@ -10,14 +10,6 @@
 
 namespace jet {
 
-namespace {
-
-Status Corrupt(const std::string& what) {
-  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
-}
-
-}  // namespace
-
 // ---- Building a whole tree ----
 
 Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t table_page,

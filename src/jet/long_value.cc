@@ -12,14 +12,6 @@
 
 namespace jet {
 
-namespace {
-
-Status Corrupt(const std::string& what) {
-  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
-}
-
-}  // namespace
-
 // ---- Writing ----
 
 // Puts row on an LVAL page held in *page: into a slot a freed long value

@@ -13,14 +13,6 @@
 
 namespace jet {
 
-namespace {
-
-Status Corrupt(const std::string& what) {
-  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
-}
-
-}  // namespace
-
 Result<uint32_t> PageWriter::Allocate(uint32_t at_least) {
   Result<uint32_t> page = Take(at_least);
   if (page.ok()) {

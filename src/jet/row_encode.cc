@@ -306,7 +306,7 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
 Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
                  LongValueSink* sink, std::vector<uint8_t>* out, bool jet4) {
   if (values.size() != columns.size()) {
-    return Status(Code::kItemNotFound, "Item not found in this collection.");
+    return ItemNotFound();
   }
   const format::Layout& lay = format::Layout::For(jet4);
   const uint32_t max_row = DataPageBuilder::MaxTableRowSize(lay.page_size);

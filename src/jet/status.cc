@@ -37,4 +37,8 @@ Status ReadOnlyObject() {
   return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
 }
 
+Status Corrupt(const std::string& what) {
+  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
+}
+
 }  // namespace jet

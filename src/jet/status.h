@@ -105,6 +105,10 @@ Status CannotWriteFile(const std::string& path);
 Status UnrecognizedFormat(const std::string& path);
 Status ReadOnlyObject();
 
+// Of a file whose structures do not hold together: "The database is damaged:
+// <what>."
+Status Corrupt(const std::string& what);
+
 }  // namespace jet
 
 #endif  // NUVADRI_JET_STATUS_H_

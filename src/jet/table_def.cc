@@ -70,7 +70,6 @@ namespace {
 
 constexpr uint32_t kTableDefMagic = 1625;
 constexpr uint32_t kRealIndexMagic = 1923;
-constexpr uint16_t kGeneralSortOrder = 0x0409;
 constexpr uint32_t kTableDefHeader = 8;  // type, 0x01, free space, next page
 
 void Put16(std::vector<uint8_t>* out, uint16_t v) {
@@ -82,10 +81,6 @@ void Put32(std::vector<uint8_t>* out, uint32_t v) {
 }
 void Set16(std::vector<uint8_t>* out, size_t at, uint16_t v) { format::Store16(&(*out)[at], v); }
 void Set32(std::vector<uint8_t>* out, size_t at, uint32_t v) { format::Store32(&(*out)[at], v); }
-
-Status Corrupt(const std::string& what) {
-  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
-}
 
 Status Damaged(uint32_t page, const char* what) {
   return Status(Code::kCorrupt, "The database is damaged: table definition on page " +
@@ -320,7 +315,7 @@ Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefE
       b[e + L.col_precision] = c.precision;
       b[e + L.col_scale] = c.scale;
     } else {
-      Set16(&b, e + L.col_sort_order, c.sort_order != 0 ? c.sort_order : kGeneralSortOrder);
+      Set16(&b, e + L.col_sort_order, c.sort_order != 0 ? c.sort_order : format::kSortOrderGeneral);
     }
     b[e + L.col_flags] = static_cast<uint8_t>(c.flags | extras.extra_column_flags);
     if (c.compressed_text && (c.type == ColumnType::kText || c.type == ColumnType::kMemo))

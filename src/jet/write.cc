@@ -60,12 +60,6 @@ namespace {
 
 constexpr size_t kUnknownHint = ~size_t{0};
 
-Status Closed() { return Status(Code::kObjectClosed, "Object invalid or no longer set."); }
-Status NoCurrent() { return Status(Code::kNoCurrentRecord, "No current record."); }
-Status Corrupt(const std::string& what) {
-  return Status(Code::kCorrupt, "The database is damaged: " + what + ".");
-}
-
 // The bytes of the row whose home slot is ptr (a moved row's from where it
 // went).
 Status StoredRow(PageWriter* w, uint32_t ptr, std::vector<uint8_t>* out) {
@@ -106,8 +100,6 @@ bool PrimaryReal(const TableDef& def, size_t real) {
   return false;
 }
 
-constexpr uint8_t kIndexIgnoreNulls = 0x02;
-
 Status ReadValues(RecordSetState& st, std::vector<Value>* out) {
   Result<const RowView*> row = st.scan->Row();
   if (!row.ok()) return row.status();
@@ -121,9 +113,9 @@ Status ReadValues(RecordSetState& st, std::vector<Value>* out) {
 }
 
 Status CheckWritable(RecordSetState& st) {
-  if (!st.ok()) return Closed();
+  if (!st.ok()) return ObjectInvalid();
   if (st.db->mode == OpenMode::kReadOnly) {
-    return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
+    return ReadOnlyObject();
   }
   // Jet 3 text is written in Windows-1252: a file of another code page
   // would get the wrong characters.
@@ -160,7 +152,8 @@ Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, 
     const bool unknown = !k.ok() && k.status().code() == Code::kKeyNotEncodable;
     if (!k.ok() && !(unknown && allow_unknown)) return k.status();
     out->keys.push_back(k.ok() ? std::move(k.value()) : std::vector<uint8_t>());
-    out->listed.push_back(!(all_null && (def.real_indexes[x].flags & kIndexIgnoreNulls)));
+    out->listed.push_back(
+        !(all_null && (def.real_indexes[x].flags & format::kIndexFlagIgnoreNulls)));
     out->known.push_back(k.ok());
   }
   return Status::Ok();
@@ -724,7 +717,7 @@ Status EmptyIndexes(RecordSetState& st, PageWriter* w) {
 // ---- RecordSet ----
 
 Status RecordSet::AddNew() {
-  if (!state_) return Closed();
+  if (!state_) return ObjectInvalid();
   Status s = CheckWritable(*state_);
   if (!s.ok()) return s;
   auto p = std::make_unique<PendingRow>();
@@ -736,11 +729,11 @@ Status RecordSet::AddNew() {
 }
 
 Status RecordSet::Edit() {
-  if (!state_) return Closed();
+  if (!state_) return ObjectInvalid();
   Status s = CheckWritable(*state_);
   if (!s.ok()) return s;
-  if (state_->scan->at_end()) return NoCurrent();
-  if (state_->current_deleted) return Status(Code::kRecordDeleted, "Record is deleted.");
+  if (state_->scan->at_end()) return NoCurrentRecord();
+  if (state_->current_deleted) return RecordIsDeleted();
   auto p = std::make_unique<PendingRow>();
   s = ReadValues(*state_, &p->values);
   if (!s.ok()) return s;
@@ -752,12 +745,12 @@ Status RecordSet::Edit() {
 }
 
 Status RecordSet::SetField(int position, const Value& value) {
-  if (!state_ || !state_->ok()) return Closed();
+  if (!state_ || !state_->ok()) return ObjectInvalid();
   if (!state_->pending) {
     return Status(Code::kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
   }
   if (position < 0 || position >= field_count()) {
-    return Status(Code::kItemNotFound, "Item not found in this collection.");
+    return ItemNotFound();
   }
   const ColumnDef& c = state_->def.columns[position];
   if (c.info.auto_number) return Status(Code::kCannotUpdateField, "Field cannot be updated.");
@@ -775,7 +768,7 @@ void RecordSet::CancelUpdate() {
 }
 
 Status RecordSet::Update() {
-  if (!state_ || !state_->ok()) return Closed();
+  if (!state_ || !state_->ok()) return ObjectInvalid();
   if (!state_->pending) {
     return Status(Code::kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
   }
@@ -848,12 +841,12 @@ Status RecordSet::Update() {
 }
 
 Status RecordSet::Delete() {
-  if (!state_) return Closed();
+  if (!state_) return ObjectInvalid();
   Status s = CheckWritable(*state_);
   if (!s.ok()) return s;
   RecordSetState& st = *state_;
-  if (st.scan->at_end()) return NoCurrent();
-  if (st.current_deleted) return Status(Code::kRecordDeleted, "Record is deleted.");
+  if (st.scan->at_end()) return NoCurrentRecord();
+  if (st.current_deleted) return RecordIsDeleted();
   st.pending.reset();
   s = st.db->BeginWrite();
   if (!s.ok()) return s;
