@@ -126,6 +126,132 @@ ColumnType KnownType(ColumnType t) {
   }
 }
 
+// The definition's pages joined into one stream: the first page whole, each
+// continuation page after its header. *pages lists them in chain order.
+Status JoinDefinitionPages(PageSource& source, uint32_t page, std::vector<uint32_t>* pages,
+                           std::vector<uint8_t>* buf) {
+  const format::Layout& L = format::Layout::For(source.jet4());
+  const uint32_t ps = source.page_size();
+  std::unordered_set<uint32_t> seen;
+  uint32_t p = page;
+  while (p != 0) {
+    if (!seen.insert(p).second || seen.size() > 4096) {
+      return Damaged(page, "has a page chain that loops");
+    }
+    const uint8_t* d = nullptr;
+    Status s = source.Read(p, &d);
+    if (!s.ok()) return s;
+    if (d[0] != format::kPageTableDef) return Damaged(page, "continues on a page of another kind");
+    pages->push_back(p);
+    if (buf->empty()) {
+      buf->assign(d, d + ps);
+    } else {
+      buf->insert(buf->end(), d + L.tdef_continuation, d + ps);
+    }
+    p = format::Load32(d + L.tdef_next_page);
+  }
+  return Status::Ok();
+}
+
+// The column entry at e, which the caller has checked lies inside the stream.
+ColumnDef ReadColumnEntry(Bytes& b, const format::Layout& L, size_t e) {
+  ColumnDef c;
+  c.type = static_cast<ColumnType>(b.U8(e + L.col_type));
+  c.number = b.U16(e + L.col_number);
+  c.var_index = b.U16(e + L.col_var_index);
+  c.row_number = b.U16(e + L.col_row_number);
+  c.sort_order = b.U16(e + L.col_sort_order);
+  c.precision = b.U8(e + L.col_precision);
+  c.scale = b.U8(e + L.col_scale);
+  c.flags = b.U8(e + L.col_flags);
+  c.fixed_offset = b.U16(e + L.col_fixed_offset);
+  c.length = b.U16(e + L.col_length);
+  c.fixed = (c.flags & format::kColumnFixed) != 0;
+  c.compressed_text = L.col_text_flags != 0 &&
+                      (c.type == ColumnType::kText || c.type == ColumnType::kMemo) &&
+                      (b.U8(e + L.col_text_flags) & format::kColumnTextCompressed) != 0;
+  c.info.type = KnownType(c.type);
+  c.info.length = c.length;
+  c.info.variable_length = !c.fixed;
+  // Only a Long Integer or a Replication ID can be an AutoNumber. Access 97
+  // also sets bit 0x04 on text, date, currency and integer columns it lets
+  // users type into; there it does not make an AutoNumber.
+  c.info.auto_number = (c.type == ColumnType::kLong && (c.flags & format::kColumnAutoLong) != 0) ||
+                       (c.type == ColumnType::kGuid &&
+                        (c.flags & (format::kColumnAutoLong | format::kColumnAutoGuid)) != 0);
+  return c;
+}
+
+// The columns in the order of their numbers, each fixed-length one told its
+// place among the fixed ones.
+std::vector<ColumnDef> InColumnOrder(std::vector<ColumnDef> cols) {
+  std::stable_sort(cols.begin(), cols.end(),
+                   [](const ColumnDef& a, const ColumnDef& c) { return a.number < c.number; });
+  uint16_t fixed_seen = 0;
+  for (auto& c : cols) {
+    if (c.fixed) c.fixed_ordinal = fixed_seen++;
+  }
+  return cols;
+}
+
+// Reads the length-prefixed names that follow the column and index entries.
+struct NameReader {
+  Bytes& b;
+  const format::Layout& L;
+  bool jet4;
+  uint16_t code_page;
+
+  // The name at *off, moving *off past it; false when it runs past the end.
+  bool Read(size_t* off, std::string* out) {
+    size_t len = L.name_length_size == 1 ? b.U8(*off) : b.U16(*off);
+    *off += L.name_length_size;
+    if (b.bad || !b.Has(*off, len)) return false;
+    *out = DecodeName(b.b.data() + *off, len, jet4, code_page);
+    *off += len;
+    return true;
+  }
+};
+
+// The real index entry at off, its columns found among columns (in number
+// order) by number.
+RealIndexDef ReadRealIndexEntry(Bytes& b, const format::Layout& L, size_t off,
+                                const std::vector<ColumnDef>& columns) {
+  RealIndexDef r;
+  for (uint32_t k = 0; k < format::kIndexColumnSlots; ++k) {
+    size_t e = off + L.ri_columns + 3 * k;
+    uint16_t num = b.U16(e);
+    if (num == format::kIndexColumnUnused) continue;
+    IndexColumnDef ic;
+    ic.column_number = num;
+    ic.ascending = b.U8(e + 2) == format::kIndexAscending;
+    for (size_t pos = 0; pos < columns.size(); ++pos) {
+      if (columns[pos].number == num) ic.position = static_cast<int>(pos);
+    }
+    r.columns.push_back(ic);
+  }
+  r.used_pages = b.U32(off + L.ri_used_pages);
+  r.root_page = b.U32(off + L.ri_root_page);
+  r.flags = b.U8(off + L.ri_flags);
+  return r;
+}
+
+// The logical index entry at off; the caller checks its real index and sets
+// whether it is unique.
+IndexDef ReadLogicalIndexEntry(Bytes& b, const format::Layout& L, size_t off) {
+  IndexDef x;
+  x.number = b.U32(off + L.li_number);
+  x.real_index = b.U32(off + L.li_real_number);
+  x.rel_table_type = b.U8(off + L.li_rel_table_type);
+  x.rel_index = b.U32(off + L.li_rel_index);
+  x.rel_table = b.U32(off + L.li_rel_table);
+  x.cascade_updates = b.U8(off + L.li_cascade_updates) != 0;
+  x.cascade_deletes = b.U8(off + L.li_cascade_deletes) != 0;
+  uint8_t type = b.U8(off + L.li_type);
+  x.primary_key = type == format::kIndexTypePrimaryKey;
+  x.foreign_key = type == format::kIndexTypeForeignKey;
+  return x;
+}
+
 }  // namespace
 
 std::string DecodeName(const uint8_t* data, size_t size, bool jet4, uint16_t code_page) {
@@ -140,28 +266,11 @@ std::string DecodeName(const uint8_t* data, size_t size, bool jet4, uint16_t cod
 
 Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_page) {
   const format::Layout& L = format::Layout::For(source.jet4());
-  const uint32_t ps = source.page_size();
   TableDef def;
   def.page = page;
   std::vector<uint8_t> buf;
-  std::unordered_set<uint32_t> seen;
-  uint32_t p = page;
-  while (p != 0) {
-    if (!seen.insert(p).second || seen.size() > 4096) {
-      return Damaged(page, "has a page chain that loops");
-    }
-    const uint8_t* d = nullptr;
-    Status s = source.Read(p, &d);
-    if (!s.ok()) return s;
-    if (d[0] != format::kPageTableDef) return Damaged(page, "continues on a page of another kind");
-    def.def_pages.push_back(p);
-    if (buf.empty()) {
-      buf.assign(d, d + ps);
-    } else {
-      buf.insert(buf.end(), d + L.tdef_continuation, d + ps);
-    }
-    p = format::Load32(d + L.tdef_next_page);
-  }
+  Status joined = JoinDefinitionPages(source, page, &def.def_pages, &buf);
+  if (!joined.ok()) return joined;
 
   Bytes b{buf};
   def.row_count = b.U32(L.tdef_row_count);
@@ -179,97 +288,34 @@ Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_p
   }
 
   size_t off = L.tdef_real_index_start + static_cast<size_t>(num_real) * L.real_index_entry_size;
+  NameReader names{b, L, source.jet4(), code_page};
   std::vector<ColumnDef> cols(num_columns);
   for (uint32_t i = 0; i < num_columns; ++i) {
-    ColumnDef& c = cols[i];
     size_t e = off + static_cast<size_t>(i) * L.column_entry_size;
     if (!b.Has(e, L.column_entry_size)) return Damaged(page, "ends inside its columns");
-    c.type = static_cast<ColumnType>(b.U8(e + L.col_type));
-    c.number = b.U16(e + L.col_number);
-    c.var_index = b.U16(e + L.col_var_index);
-    c.row_number = b.U16(e + L.col_row_number);
-    c.sort_order = b.U16(e + L.col_sort_order);
-    c.precision = b.U8(e + L.col_precision);
-    c.scale = b.U8(e + L.col_scale);
-    c.flags = b.U8(e + L.col_flags);
-    c.fixed_offset = b.U16(e + L.col_fixed_offset);
-    c.length = b.U16(e + L.col_length);
-    c.fixed = (c.flags & format::kColumnFixed) != 0;
-    c.compressed_text = L.col_text_flags != 0 &&
-                        (c.type == ColumnType::kText || c.type == ColumnType::kMemo) &&
-                        (b.U8(e + L.col_text_flags) & format::kColumnTextCompressed) != 0;
-    c.info.type = KnownType(c.type);
-    c.info.length = c.length;
-    c.info.variable_length = !c.fixed;
-    // Only a Long Integer or a Replication ID can be an AutoNumber. Access 97
-    // also sets bit 0x04 on text, date, currency and integer columns it lets
-    // users type into; there it does not make an AutoNumber.
-    c.info.auto_number =
-        (c.type == ColumnType::kLong && (c.flags & format::kColumnAutoLong) != 0) ||
-        (c.type == ColumnType::kGuid &&
-         (c.flags & (format::kColumnAutoLong | format::kColumnAutoGuid)) != 0);
+    cols[i] = ReadColumnEntry(b, L, e);
   }
   off += static_cast<size_t>(num_columns) * L.column_entry_size;
-  auto read_name = [&](std::string* out) -> bool {
-    size_t len = L.name_length_size == 1 ? b.U8(off) : b.U16(off);
-    off += L.name_length_size;
-    if (b.bad || !b.Has(off, len)) return false;
-    *out = DecodeName(buf.data() + off, len, source.jet4(), code_page);
-    off += len;
-    return true;
-  };
   for (auto& c : cols) {
-    if (!read_name(&c.info.name)) return Damaged(page, "ends inside its column names");
+    if (!names.Read(&off, &c.info.name)) return Damaged(page, "ends inside its column names");
   }
-  std::stable_sort(cols.begin(), cols.end(),
-                   [](const ColumnDef& a, const ColumnDef& c) { return a.number < c.number; });
-  uint16_t fixed_seen = 0;
-  for (auto& c : cols) {
-    if (c.fixed) c.fixed_ordinal = fixed_seen++;
-  }
-  def.columns = std::move(cols);
+  def.columns = InColumnOrder(std::move(cols));
 
   for (uint32_t i = 0; i < num_real; ++i) {
     if (!b.Has(off, L.real_index_size)) return Damaged(page, "ends inside its indexes");
-    RealIndexDef r;
-    for (uint32_t k = 0; k < format::kIndexColumnSlots; ++k) {
-      size_t e = off + L.ri_columns + 3 * k;
-      uint16_t num = b.U16(e);
-      if (num == format::kIndexColumnUnused) continue;
-      IndexColumnDef ic;
-      ic.column_number = num;
-      ic.ascending = b.U8(e + 2) == format::kIndexAscending;
-      for (size_t pos = 0; pos < def.columns.size(); ++pos) {
-        if (def.columns[pos].number == num) ic.position = static_cast<int>(pos);
-      }
-      r.columns.push_back(ic);
-    }
-    r.used_pages = b.U32(off + L.ri_used_pages);
-    r.root_page = b.U32(off + L.ri_root_page);
-    r.flags = b.U8(off + L.ri_flags);
-    def.real_indexes.push_back(std::move(r));
+    def.real_indexes.push_back(ReadRealIndexEntry(b, L, off, def.columns));
     off += L.real_index_size;
   }
   for (uint32_t i = 0; i < num_indexes; ++i) {
     if (!b.Has(off, L.logical_index_size)) return Damaged(page, "ends inside its indexes");
-    IndexDef x;
-    x.number = b.U32(off + L.li_number);
-    x.real_index = b.U32(off + L.li_real_number);
-    x.rel_table_type = b.U8(off + L.li_rel_table_type);
-    x.rel_index = b.U32(off + L.li_rel_index);
-    x.rel_table = b.U32(off + L.li_rel_table);
-    x.cascade_updates = b.U8(off + L.li_cascade_updates) != 0;
-    x.cascade_deletes = b.U8(off + L.li_cascade_deletes) != 0;
-    uint8_t type = b.U8(off + L.li_type);
-    x.primary_key = type == format::kIndexTypePrimaryKey;
-    x.foreign_key = type == format::kIndexTypeForeignKey;
+    IndexDef x = ReadLogicalIndexEntry(b, L, off);
     if (x.real_index >= num_real) return Damaged(page, "names an index that is not there");
     x.unique = x.primary_key || (def.real_indexes[x.real_index].flags & format::kIndexFlagUnique);
     def.indexes.push_back(std::move(x));
     off += L.logical_index_size;
   }
   for (auto& x : def.indexes) {
-    if (!read_name(&x.name)) return Damaged(page, "ends inside its index names");
+    if (!names.Read(&off, &x.name)) return Damaged(page, "ends inside its index names");
   }
   if (b.bad) return Damaged(page, "is cut short");
   return def;
