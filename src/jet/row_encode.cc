@@ -176,6 +176,96 @@ Status AppendLongValue(const std::vector<uint8_t>& data, LongValueSink* sink,
 
 // ---- Rows ----
 
+namespace {
+
+// A Currency value: a whole number of ten-thousandths.
+Status EncodeMoney(const ColumnDef& c, const Value& v, std::vector<uint8_t>* out) {
+  using K = Value::Kind;
+  if (v.kind() == K::kCurrency) {
+    PutRaw(out, v.as_currency());
+  } else if (v.kind() == K::kInteger) {
+    PutRaw(out, v.as_integer() * 10000);
+  } else if (v.kind() == K::kNumber) {
+    PutRaw(out, static_cast<int64_t>(std::llround(v.as_number() * 10000)));
+  } else {
+    return Mismatch(c);
+  }
+  return Status::Ok();
+}
+
+// A Single, Double or Date/Time value.
+Status EncodeFloating(const ColumnDef& c, const Value& v, std::vector<uint8_t>* out) {
+  using K = Value::Kind;
+  double d;
+  if (v.kind() == K::kNumber) {
+    d = v.as_number();
+  } else if (v.kind() == K::kDate) {
+    d = v.as_date();
+  } else if (v.kind() == K::kInteger) {
+    d = static_cast<double>(v.as_integer());
+  } else {
+    return Mismatch(c);
+  }
+  if (c.type == ColumnType::kFloat) {
+    PutRaw(out, static_cast<float>(d));
+  } else {
+    PutRaw(out, d);
+  }
+  return Status::Ok();
+}
+
+// A Decimal value: its sign byte, then four 32-bit words.
+Status EncodeDecimal(const ColumnDef& c, const Value& v, std::vector<uint8_t>* out) {
+  using K = Value::Kind;
+  bool negative = false;
+  uint32_t w[4];
+  std::string text;
+  if (v.kind() == K::kText) {
+    text = v.as_text();
+  } else if (v.kind() == K::kInteger) {
+    text = std::to_string(v.as_integer());
+  } else {
+    return Mismatch(c);
+  }
+  if (!ParseDecimal(text, c.precision, c.scale, &negative, w)) return Mismatch(c);
+  out->push_back(negative ? 0x80 : 0x00);
+  for (uint32_t word : w) Put32(out, word);
+  return Status::Ok();
+}
+
+// A Text value, measured against the field's length in bytes.
+Status EncodeText(const ColumnDef& c, const Value& v, std::vector<uint8_t>* out, bool jet4) {
+  if (v.kind() != Value::Kind::kText) return Mismatch(c);
+  if (!jet4) {
+    std::vector<uint8_t> b;
+    Status s = EncodeJet3Text(v.as_text(), c.info.name, &b);
+    if (!s.ok()) return s;
+    if (b.size() > c.length) return TooSmall(c);
+    out->insert(out->end(), b.begin(), b.end());
+    return Status::Ok();
+  }
+  if (Utf16Length(v.as_text()) * 2 > c.length) return TooSmall(c);
+  std::vector<uint8_t> b = EncodeJet4Text(v.as_text(), c.compressed_text);
+  out->insert(out->end(), b.begin(), b.end());
+  return Status::Ok();
+}
+
+// A Memo value, stored as a long value.
+Status EncodeMemo(const ColumnDef& c, const Value& v, LongValueSink* sink,
+                  std::vector<uint8_t>* out, bool jet4) {
+  if (v.kind() != Value::Kind::kText) return Mismatch(c);
+  if (sink != nullptr) sink->BeginColumn(c);
+  if (!jet4) {
+    std::vector<uint8_t> b;
+    Status s = EncodeJet3Text(v.as_text(), c.info.name, &b);
+    if (!s.ok()) return s;
+    return AppendLongValue(b, sink, out);
+  }
+  return AppendLongValue(EncodeJet4Text(v.as_text(), c.compressed_text), sink, out);
+}
+
+}  // namespace
+
 Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
                         std::vector<uint8_t>* out, bool jet4) {
   using K = Value::Kind;
@@ -198,99 +288,28 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
       PutRaw(out, static_cast<int32_t>(v.as_integer()));
       return Status::Ok();
     case ColumnType::kMoney:  // Currency
-      if (k == K::kCurrency) {
-        PutRaw(out, v.as_currency());
-      } else if (k == K::kInteger) {
-        PutRaw(out, v.as_integer() * 10000);
-      } else if (k == K::kNumber) {
-        PutRaw(out, static_cast<int64_t>(std::llround(v.as_number() * 10000)));
-      } else {
-        return Mismatch(c);
-      }
-      return Status::Ok();
-    case ColumnType::kFloat:       // Single
-    case ColumnType::kDouble:      // Double
-    case ColumnType::kDateTime: {  // Date/Time
-      double d;
-      if (k == K::kNumber) {
-        d = v.as_number();
-      } else if (k == K::kDate) {
-        d = v.as_date();
-      } else if (k == K::kInteger) {
-        d = static_cast<double>(v.as_integer());
-      } else {
-        return Mismatch(c);
-      }
-      if (c.type == ColumnType::kFloat) {
-        PutRaw(out, static_cast<float>(d));
-      } else {
-        PutRaw(out, d);
-      }
-      return Status::Ok();
-    }
+      return EncodeMoney(c, v, out);
+    case ColumnType::kFloat:     // Single
+    case ColumnType::kDouble:    // Double
+    case ColumnType::kDateTime:  // Date/Time
+      return EncodeFloating(c, v, out);
     case ColumnType::kGuid: {  // Replication ID
       uint8_t g[16];
       if (k != K::kText || !ParseGuid(v.as_text(), g)) return Mismatch(c);
       out->insert(out->end(), g, g + 16);
       return Status::Ok();
     }
-    case ColumnType::kNumeric: {  // Decimal
-      bool negative = false;
-      uint32_t w[4];
-      std::string text;
-      if (k == K::kText) {
-        text = v.as_text();
-      } else if (k == K::kInteger) {
-        text = std::to_string(v.as_integer());
-      } else {
-        return Mismatch(c);
-      }
-      if (!ParseDecimal(text, c.precision, c.scale, &negative, w)) return Mismatch(c);
-      out->push_back(negative ? 0x80 : 0x00);
-      for (uint32_t word : w) Put32(out, word);
-      return Status::Ok();
-    }
-    case ColumnType::kText: {  // Text
-      if (k != K::kText) return Mismatch(c);
-      if (!jet4) {
-        std::vector<uint8_t> b;
-        Status s = EncodeJet3Text(v.as_text(), c.info.name, &b);
-        if (!s.ok()) return s;
-        if (b.size() > c.length) return TooSmall(c);
-        out->insert(out->end(), b.begin(), b.end());
-        return Status::Ok();
-      }
-      if (Utf16Length(v.as_text()) * 2 > c.length) {
-        return Status(Code::kFieldTooSmall,
-                      "The field is too small to accept the amount of data you attempted to "
-                      "add. (field '" +
-                          c.info.name + "')");
-      }
-      std::vector<uint8_t> b = EncodeJet4Text(v.as_text(), c.compressed_text);
-      out->insert(out->end(), b.begin(), b.end());
-      return Status::Ok();
-    }
-    case ColumnType::kBinary: {  // Binary
+    case ColumnType::kNumeric:  // Decimal
+      return EncodeDecimal(c, v, out);
+    case ColumnType::kText:  // Text
+      return EncodeText(c, v, out, jet4);
+    case ColumnType::kBinary:  // Binary
       if (k != K::kBinary) return Mismatch(c);
-      if (v.as_binary().size() > c.length) {
-        return Status(Code::kFieldTooSmall,
-                      "The field is too small to accept the amount of data "
-                      "you attempted to add. (field '" +
-                          c.info.name + "')");
-      }
+      if (v.as_binary().size() > c.length) return TooSmall(c);
       out->insert(out->end(), v.as_binary().begin(), v.as_binary().end());
       return Status::Ok();
-    }
     case ColumnType::kMemo:  // Memo
-      if (k != K::kText) return Mismatch(c);
-      if (sink != nullptr) sink->BeginColumn(c);
-      if (!jet4) {
-        std::vector<uint8_t> b;
-        Status s = EncodeJet3Text(v.as_text(), c.info.name, &b);
-        if (!s.ok()) return s;
-        return AppendLongValue(b, sink, out);
-      }
-      return AppendLongValue(EncodeJet4Text(v.as_text(), c.compressed_text), sink, out);
+      return EncodeMemo(c, v, sink, out, jet4);
     case ColumnType::kOle:  // OLE
       if (k != K::kBinary) return Mismatch(c);
       if (sink != nullptr) sink->BeginColumn(c);
