@@ -323,11 +323,12 @@ Result<TableDef> ReadTableDef(PageSource& source, uint32_t page, uint16_t code_p
 
 // ---- Encoding and splitting over pages ----
 
-Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefExtras& extras) {
-  const format::Layout& L = format::kJet4;  // definitions are built for Jet 4 only
-  if (def.columns.size() > 255) {
-    return Status(Code::kUnsupported, "A table holds at most 255 fields.");
-  }
+namespace {
+
+// The fixed part of a Jet 4 definition: page header and counts, up to where
+// the real index entries begin.
+std::vector<uint8_t> EncodeDefinitionHead(const TableDef& def) {
+  const format::Layout& L = format::kJet4;
   std::vector<uint8_t> b(L.tdef_real_index_start, 0);
   b[0] = format::kPageTableDef;
   b[1] = 0x01;
@@ -343,81 +344,106 @@ Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefE
   Set32(&b, L.tdef_real_indexes, static_cast<uint32_t>(def.real_indexes.size()));
   Set32(&b, L.tdef_used_pages, def.used_pages);
   Set32(&b, L.tdef_free_pages, def.free_pages);
+  return b;
+}
 
+void PutColumnEntry(std::vector<uint8_t>* out, const ColumnDef& c, uint8_t extra_flags) {
+  const format::Layout& L = format::kJet4;
+  std::vector<uint8_t>& b = *out;
+  const size_t e = b.size();
+  b.resize(e + L.column_entry_size, 0);
+  b[e + L.col_type] = static_cast<uint8_t>(c.type);
+  Set32(&b, e + 1, kTableDefMagic);
+  Set16(&b, e + L.col_number, c.number);
+  Set16(&b, e + L.col_var_index, c.var_index);
+  Set16(&b, e + L.col_row_number, c.row_number);
+  if (c.type == ColumnType::kNumeric) {
+    b[e + L.col_precision] = c.precision;
+    b[e + L.col_scale] = c.scale;
+  } else {
+    Set16(&b, e + L.col_sort_order, c.sort_order != 0 ? c.sort_order : format::kSortOrderGeneral);
+  }
+  b[e + L.col_flags] = static_cast<uint8_t>(c.flags | extra_flags);
+  if (c.compressed_text && (c.type == ColumnType::kText || c.type == ColumnType::kMemo))
+    b[e + L.col_flags + 1] = 0x01;
+  Set16(&b, e + L.col_fixed_offset, c.fixed ? c.fixed_offset : 0);
+  Set16(&b, e + L.col_length, c.length);
+}
+
+// A name as UTF-16 after its length in bytes.
+Status PutName(std::vector<uint8_t>* out, const std::string& name) {
+  std::vector<uint8_t> n = Utf16Le(name);
+  if (n.size() > 128) return Status(Code::kUnsupported, "Name too long: '" + name + "'.");
+  Put16(out, static_cast<uint16_t>(n.size()));
+  out->insert(out->end(), n.begin(), n.end());
+  return Status::Ok();
+}
+
+void PutRealIndexEntry(std::vector<uint8_t>* out, const RealIndexDef& ri) {
+  const format::Layout& L = format::kJet4;
+  std::vector<uint8_t>& b = *out;
+  const size_t e = b.size();
+  b.resize(e + L.real_index_size, 0);
+  Set32(&b, e, kRealIndexMagic);
+  for (uint32_t k = 0; k < format::kIndexColumnSlots; ++k) {
+    const size_t at = e + L.ri_columns + 3 * k;
+    if (k < ri.columns.size()) {
+      Set16(&b, at, ri.columns[k].column_number);
+      b[at + 2] = ri.columns[k].ascending ? format::kIndexAscending : 0x00;
+    } else {
+      Set16(&b, at, format::kIndexColumnUnused);
+    }
+  }
+  Set32(&b, e + L.ri_used_pages, ri.used_pages);
+  Set32(&b, e + L.ri_root_page, ri.root_page);
+  b[e + L.ri_flags] = ri.flags;
+}
+
+void PutLogicalIndexEntry(std::vector<uint8_t>* out, const IndexDef& x) {
+  const format::Layout& L = format::kJet4;
+  std::vector<uint8_t>& b = *out;
+  const size_t e = b.size();
+  b.resize(e + L.logical_index_size, 0);
+  Set32(&b, e, kTableDefMagic);
+  Set32(&b, e + L.li_number, x.number);
+  Set32(&b, e + L.li_real_number, x.real_index);
+  b[e + L.li_rel_table_type] = x.rel_table_type;
+  Set32(&b, e + L.li_rel_index, x.foreign_key ? x.rel_index : 0xFFFFFFFFu);
+  Set32(&b, e + L.li_rel_table, x.rel_table);
+  b[e + L.li_cascade_updates] = x.foreign_key ? (x.cascade_updates ? 1 : 0) : 4;
+  b[e + L.li_cascade_deletes] = x.foreign_key ? (x.cascade_deletes ? 1 : 0) : 4;
+  b[e + L.li_type] = x.primary_key   ? format::kIndexTypePrimaryKey
+                     : x.foreign_key ? format::kIndexTypeForeignKey
+                                     : 0;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> EncodeTableDef(const TableDef& def, const TableDefExtras& extras) {
+  const format::Layout& L = format::kJet4;  // definitions are built for Jet 4 only
+  if (def.columns.size() > 255) {
+    return Status(Code::kUnsupported, "A table holds at most 255 fields.");
+  }
+  std::vector<uint8_t> b = EncodeDefinitionHead(def);
   for (size_t i = 0; i < def.real_indexes.size(); ++i) {
     Put32(&b, 0);
     Put32(&b, i < extras.index_row_counts.size() ? extras.index_row_counts[i] : 0);
     Put32(&b, 0);
   }
+  for (const ColumnDef& c : def.columns) PutColumnEntry(&b, c, extras.extra_column_flags);
   for (const ColumnDef& c : def.columns) {
-    const size_t e = b.size();
-    b.resize(e + L.column_entry_size, 0);
-    b[e + L.col_type] = static_cast<uint8_t>(c.type);
-    Set32(&b, e + 1, kTableDefMagic);
-    Set16(&b, e + L.col_number, c.number);
-    Set16(&b, e + L.col_var_index, c.var_index);
-    Set16(&b, e + L.col_row_number, c.row_number);
-    if (c.type == ColumnType::kNumeric) {
-      b[e + L.col_precision] = c.precision;
-      b[e + L.col_scale] = c.scale;
-    } else {
-      Set16(&b, e + L.col_sort_order, c.sort_order != 0 ? c.sort_order : format::kSortOrderGeneral);
-    }
-    b[e + L.col_flags] = static_cast<uint8_t>(c.flags | extras.extra_column_flags);
-    if (c.compressed_text && (c.type == ColumnType::kText || c.type == ColumnType::kMemo))
-      b[e + L.col_flags + 1] = 0x01;
-    Set16(&b, e + L.col_fixed_offset, c.fixed ? c.fixed_offset : 0);
-    Set16(&b, e + L.col_length, c.length);
-  }
-  auto put_name = [&](const std::string& name) -> Status {
-    std::vector<uint8_t> n = Utf16Le(name);
-    if (n.size() > 128) return Status(Code::kUnsupported, "Name too long: '" + name + "'.");
-    Put16(&b, static_cast<uint16_t>(n.size()));
-    b.insert(b.end(), n.begin(), n.end());
-    return Status::Ok();
-  };
-  for (const ColumnDef& c : def.columns) {
-    Status s = put_name(c.info.name);
+    Status s = PutName(&b, c.info.name);
     if (!s.ok()) return s;
   }
-  for (const RealIndexDef& ri : def.real_indexes) {
-    const size_t e = b.size();
-    b.resize(e + L.real_index_size, 0);
-    Set32(&b, e, kRealIndexMagic);
-    for (uint32_t k = 0; k < format::kIndexColumnSlots; ++k) {
-      const size_t at = e + L.ri_columns + 3 * k;
-      if (k < ri.columns.size()) {
-        Set16(&b, at, ri.columns[k].column_number);
-        b[at + 2] = ri.columns[k].ascending ? format::kIndexAscending : 0x00;
-      } else {
-        Set16(&b, at, format::kIndexColumnUnused);
-      }
-    }
-    Set32(&b, e + L.ri_used_pages, ri.used_pages);
-    Set32(&b, e + L.ri_root_page, ri.root_page);
-    b[e + L.ri_flags] = ri.flags;
-  }
+  for (const RealIndexDef& ri : def.real_indexes) PutRealIndexEntry(&b, ri);
+  // Logical indexes go in the order of their names.
   std::vector<const IndexDef*> logical;
   for (const IndexDef& x : def.indexes) logical.push_back(&x);
   std::stable_sort(logical.begin(), logical.end(),
                    [](const IndexDef* a, const IndexDef* c) { return a->name < c->name; });
+  for (const IndexDef* x : logical) PutLogicalIndexEntry(&b, *x);
   for (const IndexDef* x : logical) {
-    const size_t e = b.size();
-    b.resize(e + L.logical_index_size, 0);
-    Set32(&b, e, kTableDefMagic);
-    Set32(&b, e + L.li_number, x->number);
-    Set32(&b, e + L.li_real_number, x->real_index);
-    b[e + L.li_rel_table_type] = x->rel_table_type;
-    Set32(&b, e + L.li_rel_index, x->foreign_key ? x->rel_index : 0xFFFFFFFFu);
-    Set32(&b, e + L.li_rel_table, x->rel_table);
-    b[e + L.li_cascade_updates] = x->foreign_key ? (x->cascade_updates ? 1 : 0) : 4;
-    b[e + L.li_cascade_deletes] = x->foreign_key ? (x->cascade_deletes ? 1 : 0) : 4;
-    b[e + L.li_type] = x->primary_key   ? format::kIndexTypePrimaryKey
-                       : x->foreign_key ? format::kIndexTypeForeignKey
-                                        : 0;
-  }
-  for (const IndexDef* x : logical) {
-    Status s = put_name(x->name);
+    Status s = PutName(&b, x->name);
     if (!s.ok()) return s;
   }
   for (const LongValueColumnMaps& m : extras.long_value_maps) {
