@@ -189,6 +189,108 @@ void AppendValue(const Value& v, ColumnType type, std::string* out) {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
+// Tables by name, without regard to case.
+std::vector<const CatalogEntry*> UserTablesByName(const DatabaseState& st) {
+  std::vector<const CatalogEntry*> tables;
+  for (const CatalogEntry& entry : st.catalog) {
+    if (!entry.system) tables.push_back(&entry);
+  }
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::stable_sort(tables.begin(), tables.end(), [&](const CatalogEntry* a, const CatalogEntry* b) {
+    return lower(a->name) < lower(b->name);
+  });
+  return tables;
+}
+
+// A table's rows in stored order, and where each row's slot is.
+struct StoredRows {
+  std::vector<std::vector<Value>> values;
+  std::unordered_map<uint32_t, int64_t> place;
+};
+
+Status ReadStoredRows(DatabaseState* st, TableDef* def, StoredRows* rows) {
+  TableScanner scan(st->pager.get(), def);
+  Status s = scan.Start();
+  for (; s.ok() && !scan.at_end(); s = scan.Next()) {
+    Result<const RowView*> row = scan.Row();
+    if (!row.ok()) return row.status();
+    std::vector<Value> values;
+    for (const auto& c : def->columns) {
+      Result<Value> v = DecodeValue(**row, c, *st->pager, st->code_page);
+      if (!v.ok()) return v.status();
+      values.push_back(std::move(v.value()));
+    }
+    rows->place[scan.row_pointer()] = static_cast<int64_t>(rows->values.size());
+    rows->values.push_back(std::move(values));
+  }
+  return s;
+}
+
+void AppendColumns(const TableDef& def, std::string* out) {
+  for (size_t i = 0; i < def.columns.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    if (i) *out += ", ";
+    *out += "{\"name\": ";
+    AppendJsonString(c.info.name, out);
+    *out += ", \"type\": \"";
+    *out += TypeName(c.type);
+    *out += "\", \"length\": " + std::to_string(c.length) +
+            ", \"autoNumber\": " + Bool(c.info.auto_number) +
+            ", \"variableLength\": " + Bool(c.info.variable_length) + "}";
+  }
+}
+
+// Indexes by their number, each with its columns and the rows in its order.
+Status AppendIndexes(const DatabaseState& st, const TableDef& def, const StoredRows& rows,
+                     std::string* out) {
+  std::vector<IndexDef> indexes = def.indexes;
+  std::stable_sort(indexes.begin(), indexes.end(),
+                   [](const IndexDef& a, const IndexDef& b) { return a.number < b.number; });
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    const IndexDef& x = indexes[i];
+    const RealIndexDef& r = def.real_indexes[x.real_index];
+    if (i) *out += ", ";
+    *out += "{\"name\": ";
+    AppendJsonString(x.name, out);
+    *out += std::string(", \"primaryKey\": ") + Bool(x.primary_key) +
+            ", \"unique\": " + Bool(x.unique) + ", \"foreignKey\": " + Bool(x.foreign_key) +
+            ", \"columns\": [";
+    for (size_t k = 0; k < r.columns.size(); ++k) {
+      if (k) *out += ", ";
+      *out += "{\"name\": ";
+      const IndexColumnDef& ic = r.columns[k];
+      AppendJsonString(ic.position >= 0 ? def.columns[ic.position].info.name : "", out);
+      *out += std::string(", \"ascending\": ") + Bool(ic.ascending) + "}";
+    }
+    *out += "], \"order\": [";
+    bool first = true;
+    Status w = WalkIndex(*st.pager, r.root_page, [&](const IndexEntry& e) {
+      auto it = rows.place.find((e.row.page << 8) | e.row.row);
+      if (!first) *out += ", ";
+      first = false;
+      *out += it == rows.place.end() ? "-1" : std::to_string(it->second);
+      return true;
+    });
+    if (!w.ok()) return w;
+    *out += "]}";
+  }
+  return Status::Ok();
+}
+
+void AppendRows(const TableDef& def, const StoredRows& rows, std::string* out) {
+  for (size_t i = 0; i < rows.values.size(); ++i) {
+    *out += i ? ",\n   [" : "\n   [";
+    for (size_t k = 0; k < rows.values[i].size(); ++k) {
+      if (k) *out += ", ";
+      AppendValue(rows.values[i][k], def.columns[k].type, out);
+    }
+    *out += "]";
+  }
+}
+
 }  // namespace
 
 std::string ShortestNumberText(double x, bool single) {
@@ -236,98 +338,25 @@ Result<std::string> DumpJson(Database& db) {
   out += st->jet4 ? "V2000 [VERSION_4]" : "V1997 [VERSION_3]";
   out += "\", \"tables\": [";
   bool first_table = true;
-  // Tables by name, without regard to case; indexes by their number.
-  std::vector<const CatalogEntry*> tables;
-  for (const CatalogEntry& entry : st->catalog) {
-    if (!entry.system) tables.push_back(&entry);
-  }
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  std::stable_sort(tables.begin(), tables.end(), [&](const CatalogEntry* a, const CatalogEntry* b) {
-    return lower(a->name) < lower(b->name);
-  });
-  for (const CatalogEntry* table : tables) {
+  for (const CatalogEntry* table : UserTablesByName(*st)) {
     const CatalogEntry& entry = *table;
     Result<TableDef> def = st->LoadTable(entry);
     if (!def.ok()) return def.status();
-    // Rows in stored order, and where each row's slot is.
-    std::vector<std::vector<Value>> rows;
-    std::unordered_map<uint32_t, int64_t> place;
-    TableScanner scan(st->pager.get(), &def.value());
-    Status s = scan.Start();
-    for (; s.ok() && !scan.at_end(); s = scan.Next()) {
-      Result<const RowView*> row = scan.Row();
-      if (!row.ok()) return row.status();
-      std::vector<Value> values;
-      for (const auto& c : def->columns) {
-        Result<Value> v = DecodeValue(**row, c, *st->pager, st->code_page);
-        if (!v.ok()) return v.status();
-        values.push_back(std::move(v.value()));
-      }
-      place[scan.row_pointer()] = static_cast<int64_t>(rows.size());
-      rows.push_back(std::move(values));
-    }
+    StoredRows rows;
+    Status s = ReadStoredRows(st, &def.value(), &rows);
     if (!s.ok()) return s;
 
     out += first_table ? "\n" : ",\n";
     first_table = false;
     out += " {\"name\": ";
     AppendJsonString(entry.name, &out);
-    out += ", \"rowCount\": " + std::to_string(rows.size()) + ",\n  \"columns\": [";
-    for (size_t i = 0; i < def->columns.size(); ++i) {
-      const ColumnDef& c = def->columns[i];
-      if (i) out += ", ";
-      out += "{\"name\": ";
-      AppendJsonString(c.info.name, &out);
-      out += ", \"type\": \"";
-      out += TypeName(c.type);
-      out += "\", \"length\": " + std::to_string(c.length) +
-             ", \"autoNumber\": " + Bool(c.info.auto_number) +
-             ", \"variableLength\": " + Bool(c.info.variable_length) + "}";
-    }
+    out += ", \"rowCount\": " + std::to_string(rows.values.size()) + ",\n  \"columns\": [";
+    AppendColumns(*def, &out);
     out += "],\n  \"indexes\": [";
-    std::vector<IndexDef> indexes = def->indexes;
-    std::stable_sort(indexes.begin(), indexes.end(),
-                     [](const IndexDef& a, const IndexDef& b) { return a.number < b.number; });
-    for (size_t i = 0; i < indexes.size(); ++i) {
-      const IndexDef& x = indexes[i];
-      const RealIndexDef& r = def->real_indexes[x.real_index];
-      if (i) out += ", ";
-      out += "{\"name\": ";
-      AppendJsonString(x.name, &out);
-      out += std::string(", \"primaryKey\": ") + Bool(x.primary_key) +
-             ", \"unique\": " + Bool(x.unique) + ", \"foreignKey\": " + Bool(x.foreign_key) +
-             ", \"columns\": [";
-      for (size_t k = 0; k < r.columns.size(); ++k) {
-        if (k) out += ", ";
-        out += "{\"name\": ";
-        const IndexColumnDef& ic = r.columns[k];
-        AppendJsonString(ic.position >= 0 ? def->columns[ic.position].info.name : "", &out);
-        out += std::string(", \"ascending\": ") + Bool(ic.ascending) + "}";
-      }
-      out += "], \"order\": [";
-      bool first = true;
-      Status w = WalkIndex(*st->pager, r.root_page, [&](const IndexEntry& e) {
-        auto it = place.find((e.row.page << 8) | e.row.row);
-        if (!first) out += ", ";
-        first = false;
-        out += it == place.end() ? "-1" : std::to_string(it->second);
-        return true;
-      });
-      if (!w.ok()) return w;
-      out += "]}";
-    }
+    s = AppendIndexes(*st, *def, rows, &out);
+    if (!s.ok()) return s;
     out += "],\n  \"rows\": [";
-    for (size_t i = 0; i < rows.size(); ++i) {
-      out += i ? ",\n   [" : "\n   [";
-      for (size_t k = 0; k < rows[i].size(); ++k) {
-        if (k) out += ", ";
-        AppendValue(rows[i][k], def->columns[k].type, &out);
-      }
-      out += "]";
-    }
+    AppendRows(*def, rows, &out);
     out += "]}";
   }
   out += "\n]}\n";
