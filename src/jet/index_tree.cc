@@ -12,51 +12,115 @@ namespace jet {
 
 // ---- Building a whole tree ----
 
+namespace {
+
+Status KeyTooLongForPage() {
+  return Status(Code::kUnsupported, "An index key is too long for an index page.");
+}
+
+// Whether the page's entries fit in its entry space, with its shared prefix
+// set as they now stand.
+bool Fits(IndexPage& p) {
+  const uint32_t space = IndexPageLayout::For(true).entry_space();
+  p.prefix = SharedPrefixSize(p, true);
+  return EncodedEntriesSize(p) <= space;
+}
+
+// Gives one level's pages numbers, links them as siblings and encodes them
+// into *pages; the numbers in the level's order.
+Result<std::vector<uint32_t>> EmitLevel(std::vector<IndexPage>* level, uint32_t page_size,
+                                        const std::function<uint32_t()>& allocate,
+                                        std::vector<BuiltIndexPage>* pages) {
+  std::vector<uint32_t> numbers;
+  for (size_t i = 0; i < level->size(); ++i) numbers.push_back(allocate());
+  for (size_t i = 0; i < level->size(); ++i) {
+    IndexPage& page = (*level)[i];
+    page.prev_page = i > 0 ? numbers[i - 1] : 0;
+    page.next_page = i + 1 < level->size() ? numbers[i + 1] : 0;
+    Fits(page);
+    BuiltIndexPage built;
+    built.page = numbers[i];
+    Status s = EncodeIndexPage(page, true, page_size, &built.bytes);
+    if (!s.ok()) return s;
+    pages->push_back(std::move(built));
+  }
+  return numbers;
+}
+
+// Leaves: each as full as it goes.
+Status FillLeaves(const std::vector<IndexEntry>& sorted, uint32_t table_page,
+                  std::vector<IndexPage>* level) {
+  IndexPage cur;
+  cur.type = kIndexLeafPage;
+  cur.table_page = table_page;
+  for (const IndexEntry& e : sorted) {
+    cur.entries.push_back(e);
+    if (Fits(cur)) continue;
+    cur.entries.pop_back();
+    if (cur.entries.empty()) return KeyTooLongForPage();
+    level->push_back(cur);
+    cur.entries.assign(1, e);
+    if (!Fits(cur)) return KeyTooLongForPage();
+  }
+  level->push_back(cur);
+  return Status::Ok();
+}
+
+// One intermediate level over children, as Access builds it: an entry for
+// every child but the last, which is the page's tail child and has no entry.
+// *carried gets each new page's last entry (its tail's).
+Status FillIntermediateLevel(const std::vector<IndexEntry>& children, uint32_t table_page,
+                             std::vector<IndexPage>* upper, std::vector<IndexEntry>* carried) {
+  size_t i = 0;
+  while (i < children.size()) {
+    IndexPage cur;
+    cur.type = kIndexIntermediatePage;
+    cur.table_page = table_page;
+    cur.flags = 1;
+    while (i < children.size()) {
+      cur.entries.push_back(children[i]);
+      if (!Fits(cur)) {
+        cur.entries.pop_back();
+        if (cur.entries.empty()) return KeyTooLongForPage();
+        break;
+      }
+      ++i;
+    }
+    // The next child is the tail; with none left the last entry becomes it.
+    if (i < children.size()) {
+      cur.tail_page = children[i].child;
+      carried->push_back(children[i]);
+      ++i;
+    } else {
+      cur.tail_page = cur.entries.back().child;
+      carried->push_back(cur.entries.back());
+      cur.entries.pop_back();
+    }
+    upper->push_back(std::move(cur));
+  }
+  // A last page with no entry of its own takes the previous page's tail.
+  if (upper->size() > 1 && upper->back().entries.empty()) {
+    IndexPage& prev = (*upper)[upper->size() - 2];
+    IndexEntry moved = (*carried)[carried->size() - 2];
+    moved.child = prev.tail_page;
+    prev.tail_page = prev.entries.back().child;
+    (*carried)[carried->size() - 2] = prev.entries.back();
+    prev.entries.pop_back();
+    upper->back().entries.push_back(moved);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
 Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t table_page,
                                 uint32_t page_size, const std::function<uint32_t()>& allocate,
                                 std::vector<BuiltIndexPage>* pages) {
-  const uint32_t space = IndexPageLayout::For(true).entry_space();
-  const Status too_long(Code::kUnsupported, "An index key is too long for an index page.");
-  auto fits = [&](IndexPage& p) {
-    p.prefix = SharedPrefixSize(p, true);
-    return EncodedEntriesSize(p) <= space;
-  };
-  auto emit = [&](std::vector<IndexPage>* level) -> Result<std::vector<uint32_t>> {
-    std::vector<uint32_t> numbers;
-    for (size_t i = 0; i < level->size(); ++i) numbers.push_back(allocate());
-    for (size_t i = 0; i < level->size(); ++i) {
-      IndexPage& page = (*level)[i];
-      page.prev_page = i > 0 ? numbers[i - 1] : 0;
-      page.next_page = i + 1 < level->size() ? numbers[i + 1] : 0;
-      fits(page);
-      BuiltIndexPage built;
-      built.page = numbers[i];
-      Status s = EncodeIndexPage(page, true, page_size, &built.bytes);
-      if (!s.ok()) return s;
-      pages->push_back(std::move(built));
-    }
-    return numbers;
-  };
-
-  // Leaves: each as full as it goes.
   std::vector<IndexPage> level;
-  {
-    IndexPage cur;
-    cur.type = kIndexLeafPage;
-    cur.table_page = table_page;
-    for (const IndexEntry& e : sorted) {
-      cur.entries.push_back(e);
-      if (fits(cur)) continue;
-      cur.entries.pop_back();
-      if (cur.entries.empty()) return too_long;
-      level.push_back(cur);
-      cur.entries.assign(1, e);
-      if (!fits(cur)) return too_long;
-    }
-    level.push_back(cur);
-  }
+  Status s = FillLeaves(sorted, table_page, &level);
+  if (!s.ok()) return s;
   // Each child's last entry, as its parent carries it.
-  Result<std::vector<uint32_t>> numbers = emit(&level);
+  Result<std::vector<uint32_t>> numbers = EmitLevel(&level, page_size, allocate, pages);
   if (!numbers.ok()) return numbers.status();
   std::vector<IndexEntry> children;
   for (size_t i = 0; i < level.size(); ++i) {
@@ -64,49 +128,12 @@ Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t 
     e.child = (*numbers)[i];
     children.push_back(std::move(e));
   }
-  // Intermediate levels, as Access builds them: an entry for every child
-  // but the last, which is the page's tail child and has no entry.
   while (children.size() > 1) {
     std::vector<IndexPage> upper;
-    std::vector<IndexEntry> carried;  // each new page's last entry (its tail's)
-    size_t i = 0;
-    while (i < children.size()) {
-      IndexPage cur;
-      cur.type = kIndexIntermediatePage;
-      cur.table_page = table_page;
-      cur.flags = 1;
-      while (i < children.size()) {
-        cur.entries.push_back(children[i]);
-        if (!fits(cur)) {
-          cur.entries.pop_back();
-          if (cur.entries.empty()) return too_long;
-          break;
-        }
-        ++i;
-      }
-      // The next child is the tail; with none left the last entry becomes it.
-      if (i < children.size()) {
-        cur.tail_page = children[i].child;
-        carried.push_back(children[i]);
-        ++i;
-      } else {
-        cur.tail_page = cur.entries.back().child;
-        carried.push_back(cur.entries.back());
-        cur.entries.pop_back();
-      }
-      upper.push_back(std::move(cur));
-    }
-    // A last page with no entry of its own takes the previous page's tail.
-    if (upper.size() > 1 && upper.back().entries.empty()) {
-      IndexPage& prev = upper[upper.size() - 2];
-      IndexEntry moved = carried[carried.size() - 2];
-      moved.child = prev.tail_page;
-      prev.tail_page = prev.entries.back().child;
-      carried[carried.size() - 2] = prev.entries.back();
-      prev.entries.pop_back();
-      upper.back().entries.push_back(moved);
-    }
-    numbers = emit(&upper);
+    std::vector<IndexEntry> carried;
+    s = FillIntermediateLevel(children, table_page, &upper, &carried);
+    if (!s.ok()) return s;
+    numbers = EmitLevel(&upper, page_size, allocate, pages);
     if (!numbers.ok()) return numbers.status();
     children.clear();
     for (size_t k = 0; k < upper.size(); ++k) {
