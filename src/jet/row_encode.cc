@@ -322,6 +322,96 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
   }
 }
 
+namespace {
+
+void MarkPresent(const ColumnDef& c, std::vector<uint8_t>* mask) {
+  (*mask)[c.number / 8] |= 1u << (c.number % 8);
+}
+
+// The fixed-length fields at their offsets after the column count, and the
+// Yes/No fields, which live only in the null mask.
+Status PutFixedFields(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
+                      LongValueSink* sink, bool jet4, uint32_t data_start,
+                      std::vector<uint8_t>* row, std::vector<uint8_t>* mask) {
+  std::vector<uint8_t> field;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const ColumnDef& c = columns[i];
+    const Value& v = values[i];
+    if (c.type == ColumnType::kBool) {
+      if (v.is_null()) continue;
+      if (v.kind() != Value::Kind::kBool && v.kind() != Value::Kind::kInteger) return Mismatch(c);
+      if (v.as_integer() != 0) MarkPresent(c, mask);
+      continue;
+    }
+    if (v.is_null() || !c.fixed) continue;
+    field.clear();
+    Status s = EncodeFieldBytes(c, v, sink, &field, jet4);
+    if (!s.ok()) return s;
+    if (field.size() != c.length) return Mismatch(c);
+    std::memcpy(&(*row)[data_start + c.fixed_offset], field.data(), field.size());
+    MarkPresent(c, mask);
+  }
+  return Status::Ok();
+}
+
+// Variable data, in var-index order (vars sorted so); *offsets gets each
+// field's offset from the row start and the end after the last.
+Status AppendVariableFields(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
+                            const std::vector<const ColumnDef*>& vars, uint32_t var_count,
+                            LongValueSink* sink, bool jet4, uint32_t max_row,
+                            std::vector<uint8_t>* row, std::vector<uint8_t>* mask,
+                            std::vector<uint32_t>* offsets) {
+  offsets->assign(var_count + 1, 0);
+  std::vector<uint8_t> field;
+  size_t next_var = 0;
+  for (uint32_t vi = 0; vi < var_count; ++vi) {
+    (*offsets)[vi] = static_cast<uint32_t>(row->size());
+    if (next_var < vars.size() && vars[next_var]->var_index == vi) {
+      const ColumnDef& c = *vars[next_var++];
+      const Value& v = values[&c - columns.data()];
+      if (!v.is_null()) {
+        field.clear();
+        Status s = EncodeFieldBytes(c, v, sink, &field, jet4);
+        if (!s.ok()) return s;
+        row->insert(row->end(), field.begin(), field.end());
+        MarkPresent(c, mask);
+      }
+    }
+    if (row->size() > max_row) return RowTooLarge();
+  }
+  (*offsets)[var_count] = static_cast<uint32_t>(row->size());
+  return Status::Ok();
+}
+
+// Jet 3's offset table: one-byte offsets (end first), then one jump byte per
+// 256-byte boundary the whole row crosses (last first), each naming the first
+// offset entry at or past its boundary; a boundary that only the row's tail
+// crosses gets a placeholder (0xFF, as Access writes it). A reader expects at
+// most one placeholder.
+Status AppendJet3OffsetTable(const std::vector<uint32_t>& offsets, uint32_t var_count,
+                             size_t mask_size, std::vector<uint8_t>* row) {
+  const uint32_t end = offsets[var_count];
+  const uint32_t tail = var_count + 1 + 1 + static_cast<uint32_t>(mask_size);
+  uint32_t jumps = 0;
+  while ((end + tail + jumps - 1) / 256 > jumps) ++jumps;
+  if (jumps > end / 256 + 1) return RowTooLarge();
+  for (uint32_t k = var_count + 1; k-- > 0;) row->push_back(static_cast<uint8_t>(offsets[k]));
+  for (uint32_t j = jumps; j-- > 0;) {
+    uint32_t first = 0xFF;
+    for (uint32_t k = 0; k <= var_count; ++k) {
+      if (offsets[k] >= 256 * (j + 1)) {
+        first = k;
+        break;
+      }
+    }
+    row->push_back(static_cast<uint8_t>(first));
+  }
+  row->push_back(static_cast<uint8_t>(var_count));
+  return Status::Ok();
+}
+
+}  // namespace
+
 Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
                  LongValueSink* sink, std::vector<uint8_t>* out, bool jet4) {
   if (values.size() != columns.size()) {
@@ -353,71 +443,18 @@ Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>
     row[0] = static_cast<uint8_t>(column_count);
   }
   std::vector<uint8_t> mask((column_count + 7) / 8, 0);
-  auto present = [&](const ColumnDef& c) { mask[c.number / 8] |= 1u << (c.number % 8); };
-
-  std::vector<uint8_t> field;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    const ColumnDef& c = columns[i];
-    const Value& v = values[i];
-    if (c.type == ColumnType::kBool) {
-      if (v.is_null()) continue;
-      if (v.kind() != Value::Kind::kBool && v.kind() != Value::Kind::kInteger) return Mismatch(c);
-      if (v.as_integer() != 0) present(c);
-      continue;
-    }
-    if (v.is_null() || !c.fixed) continue;
-    field.clear();
-    Status s = EncodeFieldBytes(c, v, sink, &field, jet4);
-    if (!s.ok()) return s;
-    if (field.size() != c.length) return Mismatch(c);
-    std::memcpy(&row[data_start + c.fixed_offset], field.data(), field.size());
-    present(c);
-  }
-  // Variable data, in var-index order; offsets from the row start.
-  std::vector<uint32_t> offsets(var_count + 1, 0);
-  size_t next_var = 0;
-  for (uint32_t vi = 0; vi < var_count; ++vi) {
-    offsets[vi] = static_cast<uint32_t>(row.size());
-    if (next_var < vars.size() && vars[next_var]->var_index == vi) {
-      const ColumnDef& c = *vars[next_var++];
-      const Value& v = values[&c - columns.data()];
-      if (!v.is_null()) {
-        field.clear();
-        Status s = EncodeFieldBytes(c, v, sink, &field, jet4);
-        if (!s.ok()) return s;
-        row.insert(row.end(), field.begin(), field.end());
-        present(c);
-      }
-    }
-    if (row.size() > max_row) return RowTooLarge();
-  }
-  offsets[var_count] = static_cast<uint32_t>(row.size());
+  Status s = PutFixedFields(columns, values, sink, jet4, data_start, &row, &mask);
+  if (!s.ok()) return s;
+  std::vector<uint32_t> offsets;
+  s = AppendVariableFields(columns, values, vars, var_count, sink, jet4, max_row, &row, &mask,
+                           &offsets);
+  if (!s.ok()) return s;
   if (var_count > 0 && jet4) {
     for (uint32_t k = var_count + 1; k-- > 0;) Put16(&row, static_cast<uint16_t>(offsets[k]));
     Put16(&row, static_cast<uint16_t>(var_count));
   } else if (var_count > 0) {
-    // Jet 3: one-byte offsets (end first), then one jump byte per 256-byte
-    // boundary the whole row crosses (last first), each naming the first
-    // offset entry at or past its boundary; a boundary that only the row's
-    // tail crosses gets a placeholder (0xFF, as Access writes it). A reader
-    // expects at most one placeholder.
-    const uint32_t end = offsets[var_count];
-    const uint32_t tail = var_count + 1 + 1 + static_cast<uint32_t>(mask.size());
-    uint32_t jumps = 0;
-    while ((end + tail + jumps - 1) / 256 > jumps) ++jumps;
-    if (jumps > end / 256 + 1) return RowTooLarge();
-    for (uint32_t k = var_count + 1; k-- > 0;) row.push_back(static_cast<uint8_t>(offsets[k]));
-    for (uint32_t j = jumps; j-- > 0;) {
-      uint32_t first = 0xFF;
-      for (uint32_t k = 0; k <= var_count; ++k) {
-        if (offsets[k] >= 256 * (j + 1)) {
-          first = k;
-          break;
-        }
-      }
-      row.push_back(static_cast<uint8_t>(first));
-    }
-    row.push_back(static_cast<uint8_t>(var_count));
+    s = AppendJet3OffsetTable(offsets, var_count, mask.size(), &row);
+    if (!s.ok()) return s;
   }
   row.insert(row.end(), mask.begin(), mask.end());
   if (row.size() > max_row) return RowTooLarge();
