@@ -170,88 +170,94 @@ bool SameIndexValues(const TableDef& def, size_t x, const std::vector<Value>& a,
 
 // Places a row on one of the table's pages, or on a new page added to its
 // usage maps. Returns its row pointer.
-Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<uint8_t>& row) {
-  TableDef& def = st.def;
+// The table's data pages, read from its usage map the first time.
+Status KnowDataPages(RecordSetState& st, PageWriter* w) {
+  if (st.data_pages_known) return Status::Ok();
+  Result<std::vector<uint32_t>> owned =
+      ReadUsageMap(*w->pager(), st.def.used_pages, w->pager()->page_count());
+  if (!owned.ok()) return owned.status();
+  st.data_pages = std::move(owned.value());
+  st.data_pages_known = true;
+  st.insert_hint = kUnknownHint;
+  return Status::Ok();
+}
+
+// Page p's bytes in *d, or nullptr when it is not a data page of the table.
+Status ReadTablePage(PageWriter* w, const TableDef& def, uint32_t p, const uint8_t** d) {
+  Status s = w->pager()->Read(p, d);
+  if (!s.ok()) return s;
+  if ((*d)[0] != format::kPageData || format::Load32(*d + w->layout().data_tdef_page) != def.page) {
+    *d = nullptr;
+  }
+  return Status::Ok();
+}
+
+// Points st.insert_hint at the last of the table's pages holding a row (the
+// first page when none does).
+Status FindLastRowPage(RecordSetState& st, PageWriter* w) {
   const format::Layout& L = w->layout();
-  if (!st.data_pages_known) {
-    Result<std::vector<uint32_t>> owned =
-        ReadUsageMap(*w->pager(), def.used_pages, w->pager()->page_count());
-    if (!owned.ok()) return owned.status();
-    st.data_pages = std::move(owned.value());
-    st.data_pages_known = true;
-    st.insert_hint = kUnknownHint;
-  }
-  std::vector<uint32_t>& pages = st.data_pages;
-  const uint32_t ps = w->pager()->page_size();
-  // Rows go after the last row there is, so that the stored order is the
-  // order rows were added in: on the last page holding rows, then on the
-  // pages after it (emptied ones start over), then on a new page past them.
-  auto table_page = [&](uint32_t p, const uint8_t** d) -> Status {
-    Status s = w->pager()->Read(p, d);
-    if (!s.ok()) return s;
-    if ((*d)[0] != format::kPageData || format::Load32(*d + L.data_tdef_page) != def.page) {
-      *d = nullptr;
-    }
-    return Status::Ok();
-  };
-  if (st.insert_hint == kUnknownHint || st.insert_hint >= pages.size()) {
-    st.insert_hint = 0;
-    for (size_t k = pages.size(); k-- > 0;) {
-      const uint8_t* d = nullptr;
-      Status s = table_page(pages[k], &d);
-      if (!s.ok()) return s;
-      bool rows = false;
-      const uint16_t n = d == nullptr ? 0 : DataPageRowCount(d, L);
-      for (uint16_t i = 0; i < n && !rows; ++i) {
-        const uint16_t f = format::Load16(d + L.data_row_offsets + 2 * i);
-        rows = (f & kSlotFreed) != kSlotFreed;
-      }
-      if (rows) {
-        st.insert_hint = k;
-        break;
-      }
-    }
-  }
-  for (size_t n = st.insert_hint; n < pages.size(); ++n) {
-    const uint32_t p = pages[n];
+  const std::vector<uint32_t>& pages = st.data_pages;
+  st.insert_hint = 0;
+  for (size_t k = pages.size(); k-- > 0;) {
     const uint8_t* d = nullptr;
-    Status s = table_page(p, &d);
+    Status s = ReadTablePage(w, st.def, pages[k], &d);
     if (!s.ok()) return s;
-    if (d == nullptr) continue;
-    const uint16_t free = format::Load16(d + L.data_free_space);
-    int slot = -1;
-    if (free >= row.size() + 2) {
-      Result<uint8_t*> m = w->Modify(p, kRoleData);
-      if (!m.ok()) return m.status();
-      slot = AppendRowToDataPage(*m, ps, row);
+    bool rows = false;
+    const uint16_t n = d == nullptr ? 0 : DataPageRowCount(d, L);
+    for (uint16_t i = 0; i < n && !rows; ++i) {
+      const uint16_t f = format::Load16(d + L.data_row_offsets + 2 * i);
+      rows = (f & kSlotFreed) != kSlotFreed;
     }
-    if (slot < 0) {
-      // Room freed by deleted rows counts once the page is laid out again;
-      // a page of deleted rows alone starts over empty.
-      std::vector<uint8_t> page(d, d + ps);
-      std::vector<Slot> slots;
-      if (!ReadSlots(page, &slots)) continue;
-      bool any_live = false;
-      for (const Slot& sl : slots) {
-        any_live = any_live || sl.flags != kSlotFreed;
-      }
-      if (!any_live) slots.clear();
-      const size_t free_slot = slots.size();
-      slots.emplace_back();
-      slots[free_slot].bytes = row;
-      slots[free_slot].flags = 0;
-      if (!WriteSlots(slots, &page)) continue;
-      slot = static_cast<int>(free_slot);
-      s = w->Put(p, page, kRoleData);
-      if (!s.ok()) return s;
+    if (rows) {
+      st.insert_hint = k;
+      break;
     }
-    st.insert_hint = n;
-    return (p << 8) | static_cast<uint32_t>(slot);
   }
+  return Status::Ok();
+}
+
+// The row put on data page p (whose bytes are d): its slot, or -1 when it
+// does not fit there.
+Result<int> PutRowOnPage(PageWriter* w, uint32_t p, const uint8_t* d,
+                         const std::vector<uint8_t>& row) {
+  const format::Layout& L = w->layout();
+  const uint32_t ps = w->pager()->page_size();
+  const uint16_t free = format::Load16(d + L.data_free_space);
+  if (free >= row.size() + 2) {
+    Result<uint8_t*> m = w->Modify(p, kRoleData);
+    if (!m.ok()) return m.status();
+    const int slot = AppendRowToDataPage(*m, ps, row);
+    if (slot >= 0) return slot;
+  }
+  // Room freed by deleted rows counts once the page is laid out again; a
+  // page of deleted rows alone starts over empty.
+  std::vector<uint8_t> page(d, d + ps);
+  std::vector<Slot> slots;
+  if (!ReadSlots(page, &slots)) return -1;
+  bool any_live = false;
+  for (const Slot& sl : slots) {
+    any_live = any_live || sl.flags != kSlotFreed;
+  }
+  if (!any_live) slots.clear();
+  const size_t free_slot = slots.size();
+  slots.emplace_back();
+  slots[free_slot].bytes = row;
+  slots[free_slot].flags = 0;
+  if (!WriteSlots(slots, &page)) return -1;
+  Status s = w->Put(p, page, kRoleData);
+  if (!s.ok()) return s;
+  return static_cast<int>(free_slot);
+}
+
+// The row on a new data page past the table's others, added to its maps.
+Result<uint32_t> PlaceRowOnNewPage(RecordSetState& st, PageWriter* w,
+                                   const std::vector<uint8_t>& row) {
+  TableDef& def = st.def;
+  std::vector<uint32_t>& pages = st.data_pages;
   const uint32_t past = pages.empty() ? 0 : pages.back() + 1;
   Result<uint32_t> np = w->Allocate(past);
   if (!np.ok()) return np.status();
-  DataPageBuilder b(ps, def.page);
+  DataPageBuilder b(w->pager()->page_size(), def.page);
   const uint8_t slot = b.AddRow(row);
   Status s = w->Put(*np, b.Build(), kRoleData);
   if (!s.ok()) return s;
@@ -263,6 +269,32 @@ Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<u
   st.insert_hint =
       static_cast<size_t>(std::lower_bound(pages.begin(), pages.end(), *np) - pages.begin());
   return (*np << 8) | slot;
+}
+
+Result<uint32_t> PlaceRow(RecordSetState& st, PageWriter* w, const std::vector<uint8_t>& row) {
+  Status s = KnowDataPages(st, w);
+  if (!s.ok()) return s;
+  const std::vector<uint32_t>& pages = st.data_pages;
+  // Rows go after the last row there is, so that the stored order is the
+  // order rows were added in: on the last page holding rows, then on the
+  // pages after it (emptied ones start over), then on a new page past them.
+  if (st.insert_hint == kUnknownHint || st.insert_hint >= pages.size()) {
+    s = FindLastRowPage(st, w);
+    if (!s.ok()) return s;
+  }
+  for (size_t n = st.insert_hint; n < pages.size(); ++n) {
+    const uint32_t p = pages[n];
+    const uint8_t* d = nullptr;
+    s = ReadTablePage(w, st.def, p, &d);
+    if (!s.ok()) return s;
+    if (d == nullptr) continue;
+    Result<int> slot = PutRowOnPage(w, p, d, row);
+    if (!slot.ok()) return slot.status();
+    if (*slot < 0) continue;
+    st.insert_hint = n;
+    return (p << 8) | static_cast<uint32_t>(*slot);
+  }
+  return PlaceRowOnNewPage(st, w, row);
 }
 
 // Rereads the definition when the table was changed through another record
