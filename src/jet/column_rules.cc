@@ -114,6 +114,67 @@ bool ParseDate(const std::string& text, double* out) {
   return false;
 }
 
+// The value as a number, as the interface reads one: text parsed, Yes as -1.
+bool NumberOf(const Value& v, double* out) {
+  using K = Value::Kind;
+  switch (v.kind()) {
+    case K::kInteger:
+      *out = static_cast<double>(v.as_integer());
+      return true;
+    case K::kNumber:
+      *out = v.as_number();
+      return true;
+    case K::kCurrency:
+      *out = static_cast<double>(v.as_currency()) / 10000.0;
+      return true;
+    case K::kDate:
+      *out = v.as_date();
+      return true;
+    case K::kBool:
+      *out = v.as_bool() ? -1 : 0;
+      return true;
+    case K::kText:
+      return ParseNumber(v.as_text(), out);
+    default:
+      return false;
+  }
+}
+
+// For a Yes/No field: true/yes/on and false/no/off in any case, or any number.
+Result<Value> ToYesNo(const Value& v) {
+  using K = Value::Kind;
+  if (v.kind() == K::kBool) return v;
+  if (v.kind() == K::kText) {
+    const std::string t = Trim(v.as_text());
+    std::string l;
+    for (char ch : t) l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+    if (l == "true" || l == "yes" || l == "on") return Value::Bool(true);
+    if (l == "false" || l == "no" || l == "off") return Value::Bool(false);
+  }
+  double d = 0;
+  if (!NumberOf(v, &d)) return DataTypeConversion();
+  return Value::Bool(d != 0);
+}
+
+// For a Byte, Integer or Long Integer field: rounded, and within its range.
+Result<Value> ToWholeNumber(const ColumnDef& c, const Value& v) {
+  double d = 0;
+  if (v.kind() == Value::Kind::kInteger) {
+    d = static_cast<double>(v.as_integer());
+  } else if (!NumberOf(v, &d)) {
+    return DataTypeConversion();
+  }
+  d = std::nearbyint(d);  // banker's rounding, as the interface rounds
+  const double lo = c.type == ColumnType::kByte  ? 0
+                    : c.type == ColumnType::kInt ? -32768.0
+                                                 : -2147483648.0;
+  const double hi = c.type == ColumnType::kByte  ? 255
+                    : c.type == ColumnType::kInt ? 32767.0
+                                                 : 2147483647.0;
+  if (d < lo || d > hi) return DataTypeConversion();
+  return Value::Integer(static_cast<int64_t>(d));
+}
+
 }  // namespace
 
 Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
@@ -121,29 +182,6 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
   if (v.is_null()) return v;
   const K k = v.kind();
   double d = 0;
-  auto number_of = [&](double* out) -> bool {
-    switch (k) {
-      case K::kInteger:
-        *out = static_cast<double>(v.as_integer());
-        return true;
-      case K::kNumber:
-        *out = v.as_number();
-        return true;
-      case K::kCurrency:
-        *out = static_cast<double>(v.as_currency()) / 10000.0;
-        return true;
-      case K::kDate:
-        *out = v.as_date();
-        return true;
-      case K::kBool:
-        *out = v.as_bool() ? -1 : 0;
-        return true;
-      case K::kText:
-        return ParseNumber(v.as_text(), out);
-      default:
-        return false;
-    }
-  };
   switch (c.type) {
     case ColumnType::kText:
     case ColumnType::kMemo:
@@ -151,43 +189,19 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
       if (k == K::kBinary) return DataTypeConversion();
       return Value::Text(v.ToText());
     case ColumnType::kBool:
-      if (k == K::kBool) return v;
-      if (k == K::kText) {
-        const std::string t = Trim(v.as_text());
-        std::string l;
-        for (char ch : t)
-          l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
-        if (l == "true" || l == "yes" || l == "on") return Value::Bool(true);
-        if (l == "false" || l == "no" || l == "off") return Value::Bool(false);
-      }
-      if (!number_of(&d)) return DataTypeConversion();
-      return Value::Bool(d != 0);
+      return ToYesNo(v);
     case ColumnType::kByte:
     case ColumnType::kInt:
-    case ColumnType::kLong: {
-      if (k == K::kInteger) {
-        d = static_cast<double>(v.as_integer());
-      } else if (!number_of(&d)) {
-        return DataTypeConversion();
-      }
-      d = std::nearbyint(d);  // banker's rounding, as the interface rounds
-      const double lo = c.type == ColumnType::kByte  ? 0
-                        : c.type == ColumnType::kInt ? -32768.0
-                                                     : -2147483648.0;
-      const double hi = c.type == ColumnType::kByte  ? 255
-                        : c.type == ColumnType::kInt ? 32767.0
-                                                     : 2147483647.0;
-      if (d < lo || d > hi) return DataTypeConversion();
-      return Value::Integer(static_cast<int64_t>(d));
-    }
+    case ColumnType::kLong:
+      return ToWholeNumber(c, v);
     case ColumnType::kMoney:
       if (k == K::kCurrency) return v;
       if (k == K::kInteger) return Value::Currency(v.as_integer() * 10000);
-      if (!number_of(&d) || std::fabs(d) > 9.2e14) return DataTypeConversion();
+      if (!NumberOf(v, &d) || std::fabs(d) > 9.2e14) return DataTypeConversion();
       return Value::Currency(static_cast<int64_t>(std::nearbyint(d * 10000.0)));
     case ColumnType::kFloat:
     case ColumnType::kDouble:
-      if (!number_of(&d)) return DataTypeConversion();
+      if (!NumberOf(v, &d)) return DataTypeConversion();
       if (c.type == ColumnType::kFloat && std::fabs(d) > 3.402823466e38)
         return DataTypeConversion();
       return Value::Number(d);
@@ -196,7 +210,7 @@ Result<Value> ConvertForColumn(const ColumnDef& c, const Value& v) {
       if (k == K::kText) {
         if (ParseDate(v.as_text(), &d)) return Value::Date(d);
       }
-      if (k == K::kBool || !number_of(&d)) return DataTypeConversion();
+      if (k == K::kBool || !NumberOf(v, &d)) return DataTypeConversion();
       return Value::Date(d);
     case ColumnType::kBinary:
     case ColumnType::kOle:
