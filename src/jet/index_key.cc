@@ -367,6 +367,83 @@ Status Mismatch(const char* what) {
   return Status(Code::kTypeMismatch, std::string("Data type conversion error: ") + what);
 }
 
+// A Byte, Integer or Long Integer key, checked against the column's range.
+Status AppendWholeNumberKey(ColumnType type, const Value& v, std::vector<uint8_t>* key) {
+  if (v.kind() != Value::Kind::kInteger) return Mismatch("integer key");
+  const int64_t i = v.as_integer();
+  if (type == ColumnType::kByte) {
+    if (i < 0 || i > 0xFF) return Mismatch("Byte key out of range");
+    key->push_back(static_cast<uint8_t>(i));
+  } else if (type == ColumnType::kInt) {
+    if (i < INT16_MIN || i > INT16_MAX) return Mismatch("Integer key out of range");
+    AppendSigned(i, 2, key);
+  } else {
+    if (i < INT32_MIN || i > INT32_MAX) return Mismatch("Long key out of range");
+    AppendSigned(i, 4, key);
+  }
+  return Status::Ok();
+}
+
+Status AppendCurrencyKey(const Value& v, std::vector<uint8_t>* key) {
+  using K = Value::Kind;
+  if (v.kind() == K::kCurrency) {
+    AppendSigned(v.as_currency(), 8, key);
+  } else if (v.kind() == K::kInteger) {
+    if (v.as_integer() > INT64_MAX / 10000 || v.as_integer() < INT64_MIN / 10000) {
+      return Mismatch("Currency key out of range");
+    }
+    AppendSigned(v.as_integer() * 10000, 8, key);
+  } else {
+    return Mismatch("Currency key");
+  }
+  return Status::Ok();
+}
+
+// A Single, Double or Date/Time key.
+Status AppendFloatingKey(ColumnType type, const Value& v, std::vector<uint8_t>* key) {
+  using K = Value::Kind;
+  double d;
+  if (v.kind() == K::kNumber) {
+    d = v.as_number();
+  } else if (v.kind() == K::kDate && type == ColumnType::kDateTime) {
+    d = v.as_date();
+  } else if (v.kind() == K::kInteger) {
+    d = static_cast<double>(v.as_integer());
+  } else {
+    return Mismatch("number key");
+  }
+  if (type == ColumnType::kFloat) {
+    AppendFloatBits(std::bit_cast<uint32_t>(static_cast<float>(d)), 4, key);
+  } else {
+    AppendFloatBits(std::bit_cast<uint64_t>(d), 8, key);
+  }
+  return Status::Ok();
+}
+
+// A Replication ID key. Binary keys run in segments of 8 bytes, each followed
+// by 0x09 when more follow or by its length when it is the last (seen in
+// Table13 of testIndexCodesV1997.mdb).
+Status AppendGuidKey(const Value& v, std::vector<uint8_t>* key) {
+  if (v.kind() != Value::Kind::kText) return Mismatch("Replication ID key");
+  std::vector<uint8_t> bytes;
+  const std::string& s = v.as_text();
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '{' || s[i] == '}' || s[i] == '-') continue;
+    if (i + 1 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i])) ||
+        !std::isxdigit(static_cast<unsigned char>(s[i + 1]))) {
+      return Mismatch("Replication ID key");
+    }
+    bytes.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+    ++i;
+  }
+  if (bytes.size() != 16) return Mismatch("Replication ID key");
+  key->insert(key->end(), bytes.begin(), bytes.begin() + 8);
+  key->push_back(0x09);
+  key->insert(key->end(), bytes.begin() + 8, bytes.end());
+  key->push_back(0x08);
+  return Status::Ok();
+}
+
 Status AppendValue(ColumnType type, const Value& v, bool jet4, std::vector<uint8_t>* key) {
   using K = Value::Kind;
   switch (type) {
@@ -376,53 +453,14 @@ Status AppendValue(ColumnType type, const Value& v, bool jet4, std::vector<uint8
       return Status::Ok();
     case ColumnType::kByte:
     case ColumnType::kInt:
-    case ColumnType::kLong: {
-      if (v.kind() != K::kInteger) return Mismatch("integer key");
-      const int64_t i = v.as_integer();
-      if (type == ColumnType::kByte) {
-        if (i < 0 || i > 0xFF) return Mismatch("Byte key out of range");
-        key->push_back(static_cast<uint8_t>(i));
-      } else if (type == ColumnType::kInt) {
-        if (i < INT16_MIN || i > INT16_MAX) return Mismatch("Integer key out of range");
-        AppendSigned(i, 2, key);
-      } else {
-        if (i < INT32_MIN || i > INT32_MAX) return Mismatch("Long key out of range");
-        AppendSigned(i, 4, key);
-      }
-      return Status::Ok();
-    }
+    case ColumnType::kLong:
+      return AppendWholeNumberKey(type, v, key);
     case ColumnType::kMoney:
-      if (v.kind() == K::kCurrency) {
-        AppendSigned(v.as_currency(), 8, key);
-      } else if (v.kind() == K::kInteger) {
-        if (v.as_integer() > INT64_MAX / 10000 || v.as_integer() < INT64_MIN / 10000) {
-          return Mismatch("Currency key out of range");
-        }
-        AppendSigned(v.as_integer() * 10000, 8, key);
-      } else {
-        return Mismatch("Currency key");
-      }
-      return Status::Ok();
+      return AppendCurrencyKey(v, key);
     case ColumnType::kFloat:
     case ColumnType::kDouble:
-    case ColumnType::kDateTime: {
-      double d;
-      if (v.kind() == K::kNumber) {
-        d = v.as_number();
-      } else if (v.kind() == K::kDate && type == ColumnType::kDateTime) {
-        d = v.as_date();
-      } else if (v.kind() == K::kInteger) {
-        d = static_cast<double>(v.as_integer());
-      } else {
-        return Mismatch("number key");
-      }
-      if (type == ColumnType::kFloat) {
-        AppendFloatBits(std::bit_cast<uint32_t>(static_cast<float>(d)), 4, key);
-      } else {
-        AppendFloatBits(std::bit_cast<uint64_t>(d), 8, key);
-      }
-      return Status::Ok();
-    }
+    case ColumnType::kDateTime:
+      return AppendFloatingKey(type, v, key);
     case ColumnType::kText: {
       if (v.kind() != K::kText) return Mismatch("text key");
       std::vector<uint32_t> text;
@@ -433,29 +471,8 @@ Status AppendValue(ColumnType type, const Value& v, bool jet4, std::vector<uint8
       }
       return AppendJet3Text(text, key);
     }
-    case ColumnType::kGuid: {
-      // Binary keys run in segments of 8 bytes, each followed by 0x09 when more
-      // follow or by its length when it is the last (seen in Table13 of
-      // testIndexCodesV1997.mdb).
-      if (v.kind() != K::kText) return Mismatch("Replication ID key");
-      std::vector<uint8_t> bytes;
-      const std::string& s = v.as_text();
-      for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '{' || s[i] == '}' || s[i] == '-') continue;
-        if (i + 1 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i])) ||
-            !std::isxdigit(static_cast<unsigned char>(s[i + 1]))) {
-          return Mismatch("Replication ID key");
-        }
-        bytes.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
-        ++i;
-      }
-      if (bytes.size() != 16) return Mismatch("Replication ID key");
-      key->insert(key->end(), bytes.begin(), bytes.begin() + 8);
-      key->push_back(0x09);
-      key->insert(key->end(), bytes.begin() + 8, bytes.end());
-      key->push_back(0x08);
-      return Status::Ok();
-    }
+    case ColumnType::kGuid:
+      return AppendGuidKey(v, key);
     default:
       return Status(Code::kUnsupported, "Columns of type " +
                                             std::to_string(static_cast<int>(type)) +
