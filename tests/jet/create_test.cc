@@ -383,7 +383,8 @@ TEST_F(CreateTest, FileThatCannotBeWrittenLeavesNothingBehind) {
 
 TEST_F(CreateTest, FileCutShortMidPageIsRefusedUntouched) {
   std::vector<uint8_t> bytes = jet_test::ReadBytes(path_);
-  bytes.resize(bytes.size() - 100);
+  ASSERT_GT(bytes.size(), 100u);
+  bytes.erase(bytes.end() - 100, bytes.end());
   const std::string cut = dir_.Write("cut.mdb", bytes);
   TableSpec spec;
   spec.name = "T";
