@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace jet::format {
 
@@ -310,6 +311,16 @@ inline void Store16(uint8_t* p, uint16_t v) {
 inline void Store32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// Little-endian values appended to, or set in, bytes being built.
+inline void Put16(std::vector<uint8_t>* out, uint16_t v) {
+  out->push_back(static_cast<uint8_t>(v));
+  out->push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+inline void Set16(std::vector<uint8_t>* out, size_t at, uint16_t v) { Store16(&(*out)[at], v); }
+inline void Set32(std::vector<uint8_t>* out, size_t at, uint32_t v) { Store32(&(*out)[at], v); }
 
 }  // namespace jet::format
 

@@ -148,14 +148,9 @@ Result<std::vector<LongValueColumnMaps>> LongValueMapsOf(PageWriter* w, const Ta
   std::vector<LongValueColumnMaps> maps;
   if (!w->jet4()) return maps;
   const format::Layout& L = w->layout();
-  std::vector<uint8_t> s;
-  for (size_t i = 0; i < def.def_pages.size(); ++i) {
-    std::vector<uint8_t> p;
-    Status st = w->Get(def.def_pages[i], &p);
-    if (!st.ok()) return st;
-    s.insert(s.end(), p.begin() + (i == 0 ? 0 : L.tdef_continuation), p.end());
-  }
-  if (s.size() < L.tdef_real_index_start) return Corrupt("table definition");
+  Result<std::vector<uint8_t>> joined = DefinitionStream(w, def);
+  if (!joined.ok()) return joined.status();
+  const std::vector<uint8_t>& s = joined.value();
   const uint32_t columns = format::Load16(&s[L.tdef_columns]);
   const uint32_t logicals = format::Load32(&s[L.tdef_indexes]);
   const uint32_t reals = format::Load32(&s[L.tdef_real_indexes]);

@@ -28,15 +28,10 @@ namespace {
 
 constexpr uint32_t kMaxLongValueLength = format::kLongValueLengthMask;
 
-void Put16(std::vector<uint8_t>* out, uint16_t v) {
-  out->push_back(static_cast<uint8_t>(v));
-  out->push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Set16(std::vector<uint8_t>* out, size_t at, uint16_t v) { format::Store16(&(*out)[at], v); }
-void Set32(std::vector<uint8_t>* out, size_t at, uint32_t v) { format::Store32(&(*out)[at], v); }
+using format::Put16;
+using format::Put32;
+using format::Set16;
+using format::Set32;
 
 Status Mismatch(const ColumnDef& c) {
   return Status(Code::kTypeMismatch, "Data type conversion error. (field '" + c.info.name + "')");

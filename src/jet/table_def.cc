@@ -72,15 +72,10 @@ constexpr uint32_t kTableDefMagic = 1625;
 constexpr uint32_t kRealIndexMagic = 1923;
 constexpr uint32_t kTableDefHeader = 8;  // type, 0x01, free space, next page
 
-void Put16(std::vector<uint8_t>* out, uint16_t v) {
-  out->push_back(static_cast<uint8_t>(v));
-  out->push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Set16(std::vector<uint8_t>* out, size_t at, uint16_t v) { format::Store16(&(*out)[at], v); }
-void Set32(std::vector<uint8_t>* out, size_t at, uint32_t v) { format::Store32(&(*out)[at], v); }
+using format::Put16;
+using format::Put32;
+using format::Set16;
+using format::Set32;
 
 Status Damaged(uint32_t page, const char* what) {
   return Status(Code::kCorrupt, "The database is damaged: table definition on page " +
@@ -526,7 +521,7 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
   return Status::Ok();
 }
 
-Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def) {
+Result<std::vector<uint8_t>> DefinitionStream(PageWriter* w, const TableDef& def) {
   const format::Layout& L = w->layout();
   std::vector<uint8_t> stream;
   for (size_t i = 0; i < def.def_pages.size(); ++i) {
@@ -536,6 +531,14 @@ Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def) {
     stream.insert(stream.end(), p.begin() + (i == 0 ? 0 : L.tdef_continuation), p.end());
   }
   if (stream.size() < L.tdef_real_index_start) return Corrupt("table definition");
+  return stream;
+}
+
+Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def) {
+  const format::Layout& L = w->layout();
+  Result<std::vector<uint8_t>> joined = DefinitionStream(w, def);
+  if (!joined.ok()) return joined.status();
+  const std::vector<uint8_t>& stream = joined.value();
   const uint32_t columns = format::Load16(&stream[L.tdef_columns]);
   const uint32_t reals = format::Load32(&stream[L.tdef_real_indexes]);
   size_t at =
