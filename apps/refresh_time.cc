@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "desk/error_rules.h"
 #include "desk/scripted_desk.h"
+#include "scratch_folder.h"
 #include "updater/refresh.h"
 
 #ifdef _WIN32
@@ -32,23 +32,10 @@ class NoBars : public updater::RefreshProgress {
   void SetPbar2(int) override {}
 };
 
-// Copies the regular files of from into a new folder under the temporary one.
-bool CopyFolder(const fs::path& from, fs::path* to) {
-  std::random_device seed;
-  *to = fs::temp_directory_path() / ("nuvadri-refresh-" + std::to_string(seed()));
-  std::error_code ec;
-  fs::create_directories(*to, ec);
-  for (const auto& e : fs::directory_iterator(from, ec)) {
-    if (e.is_regular_file()) fs::copy_file(e.path(), *to / e.path().filename(), ec);
-    if (ec) return false;
-  }
-  return !ec;
-}
-
 // Seconds one refresh takes on a copy of folder; negative when it failed.
 double TimeOne(const fs::path& folder, bool window) {
   fs::path copy;
-  if (!CopyFolder(folder, &copy)) return -1;
+  if (!apps::CopyFolder(folder, "nuvadri-refresh-", &copy)) return -1;
   const auto start = std::chrono::steady_clock::now();
   desk::ScriptedDesk desk("Sulvaro");
   desk::Strict strict(desk);

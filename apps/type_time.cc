@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "desk/memory_window.h"
 #include "desk/scripted_desk.h"
 #include "review/frm_cekrecdatpin.h"
+#include "scratch_folder.h"
 
 #ifdef _WIN32
 #include "desk/win32/win32_window.h"
@@ -33,19 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Copies the regular files of from into a new folder under the temporary one.
-bool CopyFolder(const fs::path& from, fs::path* to) {
-  std::random_device seed;
-  *to = fs::temp_directory_path() / ("nuvadri-type-" + std::to_string(seed()));
-  std::error_code ec;
-  fs::create_directories(*to, ec);
-  for (const auto& e : fs::directory_iterator(from, ec)) {
-    if (e.is_regular_file()) fs::copy_file(e.path(), *to / e.path().filename(), ec);
-    if (ec) return false;
-  }
-  return !ec;
 }
 
 #ifdef _WIN32
@@ -115,7 +102,7 @@ int main(int argc, char** argv) {
   const bool in_memory = true;
 #endif
   fs::path copy;
-  if (!CopyFolder(argv[1], &copy)) {
+  if (!apps::CopyFolder(argv[1], "nuvadri-type-", &copy)) {
     std::fprintf(stderr, "type-time: cannot copy '%s'\n", argv[1]);
     return 1;
   }
