@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "jet/format.h"
 
 namespace jet {
@@ -208,6 +212,46 @@ size_t AppendOneUtf16(const uint8_t* p, size_t units, std::string* out) {
   return 1;
 }
 
+// Short all-ASCII UTF-16 text, the common case in region lists, narrowed
+// into out (units bytes) with a few overlapping word reads and no loop over
+// characters. False, with out unspecified, when a unit is not ASCII.
+// REQUIRES: units <= kShortText.
+constexpr size_t kShortText = 32;
+bool NarrowShortAscii(const uint8_t* data, size_t units, char* out) {
+  constexpr uint64_t kNotAscii = 0xFF80FF80FF80FF80ull;
+  if (units >= 8) {
+#if defined(__SSE2__)
+    // Eight units a step, the last step ending at the last unit.
+    const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t i = 0;; i += 8) {
+      if (i + 8 > units) i = units - 8;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, not_ascii), zero)) != 0xFFFF) {
+        return false;
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+      if (i + 8 == units) return true;
+    }
+#endif
+  }
+  if (units >= 4) {
+    // Four units a step, the last step ending at the last unit.
+    for (size_t i = 0;; i += 4) {
+      if (i + 4 > units) i = units - 4;
+      const uint64_t four = Load64Le(data + 2 * i);
+      if ((four & kNotAscii) != 0) return false;
+      Store32Le(out + i, PackUnits(four));
+      if (i + 4 == units) return true;
+    }
+  }
+  for (size_t i = 0; i < units; ++i) {
+    if (data[2 * i + 1] != 0 || data[2 * i] >= 0x80) return false;
+    out[i] = static_cast<char>(data[2 * i]);
+  }
+  return true;
+}
+
 // Compressed text: one byte a character (Latin-1) from data on, until a 00
 // byte switches to two bytes a character and the next 00 back.
 void AppendCompressedJet4Text(const uint8_t* data, size_t size, std::string* out) {
@@ -243,6 +287,13 @@ void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
       data[1] == format::kCompressedTextMarker[1]) {
     AppendCompressedJet4Text(data + 2, size - 2, out);
     return;
+  }
+  if (size / 2 <= kShortText) {
+    char narrow[kShortText];
+    if (NarrowShortAscii(data, size / 2, narrow)) {
+      out->append(narrow, size / 2);
+      return;
+    }
   }
   // Plain UTF-16LE. All-ASCII text, the common case, is written straight
   // into the string four characters at a time (a unit is ASCII when no bit

@@ -34,33 +34,40 @@ TEST(TextTest, UncompressedJet4TextIsUtf16) {
   EXPECT_EQ(Jet4({'a', 0, 'b'}), "a");  // odd byte dropped
 }
 
-// Plain text is taken several characters at a time: a character that is not
-// ASCII must be found wherever it falls against those blocks.
-TEST(TextTest, NonAsciiIsFoundAtEveryPlaceInALongerValue) {
-  const std::string ascii = "Teupah Selatan Simeulue";
-  for (size_t at = 0; at <= ascii.size(); ++at) {
-    std::vector<uint8_t> utf16, compressed = {0xFF, 0xFE}, cp1252;
-    std::string want;
-    for (size_t k = 0; k <= ascii.size(); ++k) {
-      if (k == at) {  // U+00E9, then a surrogate pair (U+1F600) in UTF-16
-        utf16.insert(utf16.end(), {0xE9, 0x00, 0x3D, 0xD8, 0x00, 0xDE});
-        compressed.push_back(0xE9);
-        cp1252.push_back(0xE9);
-        want += "\xC3\xA9";
+// Plain text is taken several characters at a time, short values in
+// overlapping blocks: a character that is not ASCII must be found wherever
+// it falls against those blocks, in values of every length.
+TEST(TextTest, NonAsciiIsFoundAtEveryPlaceInValuesOfEveryLength) {
+  const std::string longest = "Teupah Selatan Simeulue Kabupaten Aceh Barat";
+  for (size_t length = 0; length <= longest.size(); ++length) {
+    const std::string ascii = longest.substr(0, length);
+    std::vector<uint8_t> plain;
+    for (char c : ascii) plain.insert(plain.end(), {static_cast<uint8_t>(c), 0x00});
+    EXPECT_EQ(Jet4(plain), ascii);
+    for (size_t at = 0; at <= ascii.size(); ++at) {
+      std::vector<uint8_t> utf16, compressed = {0xFF, 0xFE}, cp1252;
+      std::string want;
+      for (size_t k = 0; k <= ascii.size(); ++k) {
+        if (k == at) {  // U+00E9, then a surrogate pair (U+1F600) in UTF-16
+          utf16.insert(utf16.end(), {0xE9, 0x00, 0x3D, 0xD8, 0x00, 0xDE});
+          compressed.push_back(0xE9);
+          cp1252.push_back(0xE9);
+          want += "\xC3\xA9";
+        }
+        if (k == ascii.size()) break;
+        utf16.insert(utf16.end(), {static_cast<uint8_t>(ascii[k]), 0x00});
+        compressed.push_back(static_cast<uint8_t>(ascii[k]));
+        cp1252.push_back(static_cast<uint8_t>(ascii[k]));
+        want += ascii[k];
       }
-      if (k == ascii.size()) break;
-      utf16.insert(utf16.end(), {static_cast<uint8_t>(ascii[k]), 0x00});
-      compressed.push_back(static_cast<uint8_t>(ascii[k]));
-      cp1252.push_back(static_cast<uint8_t>(ascii[k]));
-      want += ascii[k];
+      const std::string want16 = want.substr(0, want.find("\xC3\xA9") + 2) + "\xF0\x9F\x98\x80" +
+                                 want.substr(want.find("\xC3\xA9") + 2);
+      EXPECT_EQ(Jet4(utf16), want16) << "length " << length << " at " << at;
+      EXPECT_EQ(Jet4(compressed), want) << "length " << length << " at " << at;
+      std::string s = "x";  // appended to what is there
+      jet::AppendCodePageText(cp1252.data(), cp1252.size(), 1252, &s);
+      EXPECT_EQ(s, "x" + want) << "length " << length << " at " << at;
     }
-    const std::string want16 = want.substr(0, want.find("\xC3\xA9") + 2) + "\xF0\x9F\x98\x80" +
-                               want.substr(want.find("\xC3\xA9") + 2);
-    EXPECT_EQ(Jet4(utf16), want16) << "at " << at;
-    EXPECT_EQ(Jet4(compressed), want) << "at " << at;
-    std::string s = "x";  // appended to what is there
-    jet::AppendCodePageText(cp1252.data(), cp1252.size(), 1252, &s);
-    EXPECT_EQ(s, "x" + want) << "at " << at;
   }
   // A switch to two bytes a character after a long one-byte run, and back.
   EXPECT_EQ(Jet4({0xFF, 0xFE, 'a',  'b',  'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x00, 0xAC,
