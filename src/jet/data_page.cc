@@ -149,24 +149,17 @@ std::string NumericText(const uint8_t* b, int scale) {
   return s;
 }
 
-Result<bool> AppendText(const RowView& row, const ColumnDef& c, PageSource& source,
-                        uint16_t code_page, std::string* out) {
-  const uint8_t* d;
-  uint32_t n;
-  if (!row.Bytes(c, &d, &n)) return false;
+Status AppendMemoText(const uint8_t* field, uint32_t size, bool jet4, PageSource& source,
+                      uint16_t code_page, std::string* out) {
   std::vector<uint8_t> lv;
-  if (c.type == ColumnType::kMemo) {
-    Status s = ReadLongValue(source, d, n, &lv);
-    if (!s.ok()) return s;
-    d = lv.data();
-    n = static_cast<uint32_t>(lv.size());
-  }
-  if (row.jet4()) {
-    AppendJet4Text(d, n, out);
+  Status s = ReadLongValue(source, field, size, &lv);
+  if (!s.ok()) return s;
+  if (jet4) {
+    AppendJet4Text(lv.data(), lv.size(), out);
   } else {
-    AppendCodePageText(d, n, code_page, out);
+    AppendCodePageText(lv.data(), lv.size(), code_page, out);
   }
-  return true;
+  return Status::Ok();
 }
 
 Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& source,

@@ -16,6 +16,7 @@
 #include "jet/page_source.h"
 #include "jet/status.h"
 #include "jet/table_def.h"
+#include "jet/text.h"
 #include "jet/value.h"
 
 namespace jet {
@@ -207,10 +208,28 @@ class RowView {
 Result<Value> DecodeValue(const RowView& row, const ColumnDef& c, PageSource& source,
                           uint16_t code_page);
 
+// Appends a Memo value (its field in a row: the long value's reference)
+// as UTF-8 to *out.
+Status AppendMemoText(const uint8_t* field, uint32_t size, bool jet4, PageSource& source,
+                      uint16_t code_page, std::string* out);
+
 // Appends a text column's value (Text or Memo) as UTF-8 to *out; false for
 // Null. Faster than DecodeValue for scans.
-Result<bool> AppendText(const RowView& row, const ColumnDef& c, PageSource& source,
-                        uint16_t code_page, std::string* out);
+inline Result<bool> AppendText(const RowView& row, const ColumnDef& c, PageSource& source,
+                               uint16_t code_page, std::string* out) {
+  const uint8_t* d;
+  uint32_t n;
+  if (!row.Bytes(c, &d, &n)) return false;
+  if (c.type == ColumnType::kMemo) {
+    Status s = AppendMemoText(d, n, row.jet4(), source, code_page, out);
+    if (!s.ok()) return s;
+  } else if (row.jet4()) {
+    AppendJet4Text(d, n, out);
+  } else {
+    AppendCodePageText(d, n, code_page, out);
+  }
+  return true;
+}
 
 // Reads a long value's data from its 12-byte field.
 Status ReadLongValue(PageSource& source, const uint8_t* field, uint32_t size,

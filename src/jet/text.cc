@@ -213,30 +213,26 @@ size_t AppendOneUtf16(const uint8_t* p, size_t units, std::string* out) {
 }
 
 // Short all-ASCII UTF-16 text, the common case in region lists, narrowed
-// into out (units bytes) with a few overlapping word reads and no loop over
-// characters. False, with out unspecified, when a unit is not ASCII.
-// REQUIRES: units <= kShortText.
-constexpr size_t kShortText = 32;
+// into out (units bytes) from two overlapping blocks, the first starting at
+// the first unit and the second ending at the last: no loop over characters
+// and no branch on where a value ends. False, with out unspecified, when a
+// unit is not ASCII (no bit of 0xFF80 set). REQUIRES: units <= kShortText.
+constexpr size_t kShortText = 16;
 bool NarrowShortAscii(const uint8_t* data, size_t units, char* out) {
   constexpr uint64_t kNotAscii = 0xFF80FF80FF80FF80ull;
   if (units >= 8) {
 #if defined(__SSE2__)
-    // Eight units a step, the last step ending at the last unit.
-    const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (size_t i = 0;; i += 8) {
-      if (i + 8 > units) i = units - 8;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, not_ascii), zero)) != 0xFFFF) {
-        return false;
-      }
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
-      if (i + 8 == units) return true;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * units - 16));
+    const __m128i not_ascii =
+        _mm_and_si128(_mm_or_si128(first, last), _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(not_ascii, _mm_setzero_si128())) != 0xFFFF) {
+      return false;
     }
-#endif
-  }
-  if (units >= 4) {
-    // Four units a step, the last step ending at the last unit.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, first));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + units - 8), _mm_packus_epi16(last, last));
+    return true;
+#else
     for (size_t i = 0;; i += 4) {
       if (i + 4 > units) i = units - 4;
       const uint64_t four = Load64Le(data + 2 * i);
@@ -244,6 +240,14 @@ bool NarrowShortAscii(const uint8_t* data, size_t units, char* out) {
       Store32Le(out + i, PackUnits(four));
       if (i + 4 == units) return true;
     }
+#endif
+  }
+  if (units >= 4) {
+    const uint64_t first = Load64Le(data), last = Load64Le(data + 2 * units - 8);
+    if (((first | last) & kNotAscii) != 0) return false;
+    Store32Le(out, PackUnits(first));
+    Store32Le(out + units - 4, PackUnits(last));
+    return true;
   }
   for (size_t i = 0; i < units; ++i) {
     if (data[2 * i + 1] != 0 || data[2 * i] >= 0x80) return false;
@@ -254,7 +258,8 @@ bool NarrowShortAscii(const uint8_t* data, size_t units, char* out) {
 
 // Compressed text: one byte a character (Latin-1) from data on, until a 00
 // byte switches to two bytes a character and the next 00 back.
-void AppendCompressedJet4Text(const uint8_t* data, size_t size, std::string* out) {
+[[gnu::noinline]] void AppendCompressedJet4Text(const uint8_t* data, size_t size,
+                                                std::string* out) {
   bool compressed = true;
   size_t i = 0;
   while (i < size) {
@@ -280,25 +285,13 @@ void AppendCompressedJet4Text(const uint8_t* data, size_t size, std::string* out
     }
   }
 }
-}  // namespace
 
-void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
-  if (size >= 2 && data[0] == format::kCompressedTextMarker[0] &&
-      data[1] == format::kCompressedTextMarker[1]) {
-    AppendCompressedJet4Text(data + 2, size - 2, out);
-    return;
-  }
-  if (size / 2 <= kShortText) {
-    char narrow[kShortText];
-    if (NarrowShortAscii(data, size / 2, narrow)) {
-      out->append(narrow, size / 2);
-      return;
-    }
-  }
-  // Plain UTF-16LE. All-ASCII text, the common case, is written straight
-  // into the string four characters at a time (a unit is ASCII when no bit
-  // of 0xFF80 is set); at the first other unit the rest is decoded one code
-  // point at a time.
+// Plain UTF-16LE of any length and content. Runs of ASCII are written
+// straight into the string four characters at a time (a unit is ASCII when
+// no bit of 0xFF80 is set); at the first other unit the rest is decoded one
+// code point at a time. Kept out of line so that the short path in
+// AppendJet4Text stays small.
+[[gnu::noinline]] void AppendUtf16Text(const uint8_t* data, size_t size, std::string* out) {
   constexpr uint64_t kNotAscii = 0xFF80FF80FF80FF80ull;
   const size_t units = size / 2;
   const size_t base = out->size();
@@ -324,6 +317,22 @@ void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
     } else {
       i += AppendOneUtf16(data + 2 * i, units - i, out);
     }
+  }
+}
+
+}  // namespace
+
+void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
+  if (size >= 2 && data[0] == format::kCompressedTextMarker[0] &&
+      data[1] == format::kCompressedTextMarker[1]) {
+    AppendCompressedJet4Text(data + 2, size - 2, out);
+    return;
+  }
+  char narrow[kShortText];
+  if (size / 2 <= kShortText && NarrowShortAscii(data, size / 2, narrow)) {
+    out->append(narrow, size / 2);
+  } else {
+    AppendUtf16Text(data, size, out);
   }
 }
 
