@@ -215,8 +215,9 @@ Status AppendMemoText(const uint8_t* field, uint32_t size, bool jet4, PageSource
 
 // Appends a text column's value (Text or Memo) as UTF-8 to *out; false for
 // Null. Faster than DecodeValue for scans.
-inline Result<bool> AppendText(const RowView& row, const ColumnDef& c, PageSource& source,
-                               uint16_t code_page, std::string* out) {
+[[gnu::always_inline]] inline Result<bool> AppendText(const RowView& row, const ColumnDef& c,
+                                                      PageSource& source, uint16_t code_page,
+                                                      std::string* out) {
   const uint8_t* d;
   uint32_t n;
   if (!row.Bytes(c, &d, &n)) return false;

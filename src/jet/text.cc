@@ -328,12 +328,17 @@ void AppendJet4Text(const uint8_t* data, size_t size, std::string* out) {
     AppendCompressedJet4Text(data + 2, size - 2, out);
     return;
   }
-  char narrow[kShortText];
-  if (size / 2 <= kShortText && NarrowShortAscii(data, size / 2, narrow)) {
-    out->append(narrow, size / 2);
-  } else {
-    AppendUtf16Text(data, size, out);
+  const size_t units = size / 2;
+  if (units <= kShortText) {
+    // Written in place: the blocks are stored straight into the string
+    // (a copy from a buffer on the stack would read bytes back across the
+    // two overlapping stores, which the processor cannot forward).
+    const size_t base = out->size();
+    out->resize(base + units);
+    if (NarrowShortAscii(data, units, out->data() + base)) return;
+    out->resize(base);
   }
+  AppendUtf16Text(data, size, out);
 }
 
 void AppendCodePageText(const uint8_t* data, size_t size, uint16_t /*code_page*/,
