@@ -151,17 +151,13 @@ Result<std::vector<LongValueColumnMaps>> LongValueMapsOf(PageWriter* w, const Ta
   Result<std::vector<uint8_t>> joined = DefinitionStream(w, def);
   if (!joined.ok()) return joined.status();
   const std::vector<uint8_t>& s = joined.value();
-  const uint32_t columns = format::Load16(&s[L.tdef_columns]);
+  Result<size_t> block = RealIndexBlockAt(s, L);
+  if (!block.ok()) return maps;  // names cut short: no maps follow them
   const uint32_t logicals = format::Load32(&s[L.tdef_indexes]);
   const uint32_t reals = format::Load32(&s[L.tdef_real_indexes]);
-  uint64_t at = L.tdef_real_index_start + uint64_t{reals} * L.real_index_entry_size +
-                uint64_t{columns} * L.column_entry_size;
-  auto skip_names = [&](uint32_t n) {
-    for (uint32_t i = 0; i < n && at + 2 <= s.size(); ++i) at += 2 + format::Load16(&s[at]);
-  };
-  skip_names(columns);
-  at += uint64_t{reals} * L.real_index_size + uint64_t{logicals} * L.logical_index_size;
-  skip_names(logicals);
+  uint64_t at =
+      *block + uint64_t{reals} * L.real_index_size + uint64_t{logicals} * L.logical_index_size;
+  for (uint32_t i = 0; i < logicals && at + 2 <= s.size(); ++i) at += 2 + format::Load16(&s[at]);
   while (at + 10 <= s.size() && format::Load16(&s[at]) != 0xFFFF) {
     maps.push_back(
         {format::Load16(&s[at]), format::Load32(&s[at + 2]), format::Load32(&s[at + 6])});

@@ -535,20 +535,22 @@ Result<std::vector<uint8_t>> DefinitionStream(PageWriter* w, const TableDef& def
 }
 
 Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def) {
-  const format::Layout& L = w->layout();
   Result<std::vector<uint8_t>> joined = DefinitionStream(w, def);
   if (!joined.ok()) return joined.status();
-  const std::vector<uint8_t>& stream = joined.value();
+  return RealIndexBlockAt(joined.value(), w->layout());
+}
+
+Result<size_t> RealIndexBlockAt(const std::vector<uint8_t>& stream, const format::Layout& L) {
   const uint32_t columns = format::Load16(&stream[L.tdef_columns]);
   const uint32_t reals = format::Load32(&stream[L.tdef_real_indexes]);
-  size_t at =
-      L.tdef_real_index_start + reals * L.real_index_entry_size + columns * L.column_entry_size;
+  uint64_t at = L.tdef_real_index_start + uint64_t{reals} * L.real_index_entry_size +
+                uint64_t{columns} * L.column_entry_size;
   // Column names: a length (two bytes in Jet 4, one in Jet 3), then the name.
   for (uint32_t i = 0; i < columns; ++i) {
     if (at + L.name_length_size > stream.size()) return Corrupt("table definition");
     at += L.name_length_size + (L.name_length_size == 2 ? format::Load16(&stream[at]) : stream[at]);
   }
-  return at;
+  return static_cast<size_t>(at);
 }
 
 }  // namespace jet

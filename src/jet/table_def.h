@@ -158,6 +158,9 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
 
 // Stream offset of the real index entries' block (after the column names).
 Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def);
+// The same offset in a joined definition stream (as DefinitionStream gives
+// it); kCorrupt when the column names run past its end.
+Result<size_t> RealIndexBlockAt(const std::vector<uint8_t>& stream, const format::Layout& L);
 // The definition's bytes joined from its pages as the writer holds them
 // (continuation headers dropped); at least the part before the real indexes.
 Result<std::vector<uint8_t>> DefinitionStream(PageWriter* w, const TableDef& def);
