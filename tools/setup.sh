@@ -10,4 +10,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
   mdbtools xvfb xauth xdotool fonts-dejavu-core \
   clang-14 libclang-rt-14-dev \
-  g++-mingw-w64-x86-64-posix wine wine64 >/dev/null
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 \
+  g++-multilib qemu-user-static >/dev/null
