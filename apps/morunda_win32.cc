@@ -1,6 +1,8 @@
 // Morunda.dll on Windows: the settings updater, a program despite its name.
 // It shows the terminology dialog; the dialog goes on to the update run, and
 // every way out of either window ends the program through the desk.
+#include <exception>
+
 #include "desk/win32/win32_desk.h"
 #include "desk/win32/win32_window.h"
 #include "updater/frm_ubahistilah.h"
@@ -10,10 +12,16 @@
 extern "C" int __stdcall wWinMain(struct HINSTANCE__*, struct HINSTANCE__*, wchar_t*, int) {
   desk::Win32Desk desk("Sulvaro");
   desk::Win32Toolkit toolkit;
+  toolkit.report_failures_to(&desk);
   // Between the dialog closing and the progress window showing no window is
   // open; the program must not end there.
   toolkit.set_quit_on_last_window_closed(false);
-  updater::frm_UbahIstilah dialog(desk, toolkit);
-  dialog.Show();
-  return desk::RunMessageLoop();
+  try {
+    updater::frm_UbahIstilah dialog(desk, toolkit);
+    dialog.Show();
+    return desk::RunMessageLoop();
+  } catch (...) {
+    toolkit.Failed(std::current_exception());
+  }
+  return 1;
 }

@@ -13,6 +13,14 @@ namespace desk {
 // not UTF-8 becomes U+FFFD.
 std::string UpperCase(std::string_view text);
 
+// UTF-16 of UTF-8 text (the system's wide text on Windows). Never fails:
+// each byte of a malformed sequence becomes U+FFFD, as in UpperCase.
+std::u16string Utf16FromUtf8(std::string_view utf8);
+
+// UTF-8 of UTF-16 text. Never fails: an unpaired surrogate (a pasted half
+// of a pair, say) becomes U+FFFD.
+std::string Utf8FromUtf16(std::u16string_view utf16);
+
 }  // namespace desk
 
 #endif  // NUVADRI_DESK_TEXT_H_

@@ -9,13 +9,15 @@ namespace desk {
 namespace {
 
 // A transparent square picture drawn in a 32 x 32 coordinate space.
+// A transparent square picture size pixels wide, drawn in a space units
+// wide (32 unless a drawing says otherwise).
 template <typename Draw>
-QPixmap Drawn(int size, Draw draw) {
+QPixmap Drawn(int size, Draw draw, double units = 32) {
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 32.0, size / 32.0);
+  p.scale(size / units, size / units);
   draw(p);
   return pixmap;
 }
@@ -88,12 +90,9 @@ void DrawHandOnKey(QPainter& p) {
   p.drawRect(QRectF(27, 3, 4, 9));
 }
 
-QPixmap GoOnPicture() {
+// Drawn in a 24 x 24 coordinate space.
+void DrawGoOn(QPainter& p) {
   constexpr int kSize = 24;
-  QPixmap picture(kSize, kSize);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  p.setRenderHint(QPainter::Antialiasing);
   QRadialGradient shade(QPointF(9, 8), 16);
   shade.setColorAt(0, QColor(120, 220, 120));
   shade.setColorAt(1, QColor(0, 128, 0));
@@ -112,23 +111,32 @@ QPixmap GoOnPicture() {
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
   p.drawPath(arrow);
-  return picture;
 }
 
 }  // namespace
 
-QPixmap NamedPicture(std::string_view name) {
-  if (name == "go-on") return GoOnPicture();
-  if (name == "floppy-disk") return Drawn(32, DrawFloppy);
-  if (name == "cross-on-red-disc") return Drawn(32, DrawCrossOnDisc);
+int PictureSize(std::string_view name) {
+  if (name == "go-on") return 24;
+  if (name == "floppy-disk" || name == "cross-on-red-disc" || name == "hand-pressing-key") {
+    return 32;
+  }
+  return 0;
+}
+
+QPixmap NamedPicture(std::string_view name, int size) {
+  if (size <= 0) size = PictureSize(name);
+  if (name == "go-on") return Drawn(size, DrawGoOn, 24);
+  if (name == "floppy-disk") return Drawn(size, DrawFloppy);
+  if (name == "cross-on-red-disc") return Drawn(size, DrawCrossOnDisc);
+  if (name == "hand-pressing-key") return Drawn(size, DrawHandOnKey);
   return QPixmap();
 }
 
 QIcon NamedIcon(std::string_view name) {
   QIcon icon;
   if (name == "hand-pressing-key") {
-    icon.addPixmap(Drawn(32, DrawHandOnKey));
-    icon.addPixmap(Drawn(16, DrawHandOnKey));
+    icon.addPixmap(NamedPicture(name, 32));
+    icon.addPixmap(NamedPicture(name, 16));
   }
   return icon;
 }

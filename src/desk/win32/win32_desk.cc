@@ -16,6 +16,7 @@
 #include "desk/error_rules.h"
 #include "desk/files.h"
 #include "desk/programs.h"
+#include "desk/wide_text.h"
 
 // windows.h names these after its own calls; the desk's are meant below.
 #undef MessageBox
@@ -61,7 +62,7 @@ UINT ButtonsFlag(Buttons buttons) {
 // Message texts join their lines with CR LF; a lone LF or CR is a line
 // break too.
 std::wstring DisplayText(const std::string& text) {
-  const std::wstring wide = PathFromUtf8(text).wstring();
+  const std::wstring wide = Wide(text);
   std::wstring out;
   out.reserve(wide.size());
   for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -77,7 +78,7 @@ std::wstring DisplayText(const std::string& text) {
 
 int Show(const std::string& text, const std::string& title, UINT flags) {
   const std::wstring wide_text = DisplayText(text);
-  const std::wstring wide_title = PathFromUtf8(title).wstring();
+  const std::wstring wide_title = Wide(title);
   // Modal to the window the operator works in; with none (the program has
   // not shown one yet) the box comes to the front by itself.
   HWND owner = GetActiveWindow();

@@ -17,11 +17,14 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <new>
 #include <string>
 #include <tuple>
 #include <utility>
 
-#include "desk/files.h"
+#include "desk/desk.h"
+#include "desk/error_rules.h"
+#include "desk/wide_text.h"
 #include "desk/win32/resources.h"
 
 namespace desk {
@@ -32,7 +35,6 @@ constexpr wchar_t kWindowClass[] = L"NuvadriWindow";
 // Posted after the window first shows and on each activation: the handlers
 // run from the message loop, never inside ShowWindow or SetFocus.
 constexpr UINT kActivated = WM_APP + 1;
-constexpr UINT_PTR kSubclassId = 1;
 constexpr int kFirstControlId = 1000;
 // While a handler holds the message loop, a progress bar lets paints
 // through at most this often; user input never.
@@ -43,9 +45,6 @@ constexpr int kVisibleItems = 12;
 // Where a narrow face is missing.
 constexpr std::array<const wchar_t*, 2> kNarrowStandIns = {L"Liberation Sans Narrow",
                                                            L"DejaVu Sans Condensed"};
-
-std::wstring Wide(std::string_view utf8) { return PathFromUtf8(utf8).wstring(); }
-std::string Utf8(const std::wstring& wide) { return Utf8FromPath(std::filesystem::path(wide)); }
 
 COLORREF Colour(const Rgb& c) {
   return RGB(static_cast<BYTE>(c.red), static_cast<BYTE>(c.green), static_cast<BYTE>(c.blue));
@@ -96,15 +95,33 @@ std::wstring InstalledFace(const std::vector<std::wstring>& faces) {
   return faces.empty() ? std::wstring() : faces.front();
 }
 
+// The pictures by name, with their size on a screen of 96 dots per inch
+// (each resource holds it at every size of 100 % to 200 %).
+struct Picture {
+  std::string_view name;
+  int id;
+  int size;
+};
+constexpr Picture kPictures[] = {
+    {"go-on", NUVADRI_PICTURE_GO_ON, 24},
+    {"floppy-disk", NUVADRI_PICTURE_FLOPPY_DISK, 32},
+    {"cross-on-red-disc", NUVADRI_PICTURE_CROSS_ON_RED_DISC, 32},
+    {"hand-pressing-key", NUVADRI_ICON_HAND_PRESSING_KEY, 32},
+};
+
+const Picture* FindPicture(std::string_view name) {
+  for (const Picture& picture : kPictures) {
+    if (picture.name == name) return &picture;
+  }
+  return nullptr;
+}
+
+// The picture size pixels wide; null for a name it does not know.
 HICON PictureIcon(std::string_view name, int size) {
-  int id = 0;
-  if (name == "go-on") id = NUVADRI_PICTURE_GO_ON;
-  if (name == "floppy-disk") id = NUVADRI_PICTURE_FLOPPY_DISK;
-  if (name == "cross-on-red-disc") id = NUVADRI_PICTURE_CROSS_ON_RED_DISC;
-  if (name == "hand-pressing-key") id = NUVADRI_ICON_HAND_PRESSING_KEY;
-  if (id == 0) return nullptr;
-  return static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+  const Picture* picture = FindPicture(name);
+  if (picture == nullptr) return nullptr;
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(picture->id),
+                                       IMAGE_ICON, size, size, 0));
 }
 
 HCURSOR PointerCursor(Pointer pointer) {
@@ -122,8 +139,7 @@ HCURSOR PointerCursor(Pointer pointer) {
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                             DWORD_PTR data);
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 }  // namespace
 
@@ -190,6 +206,15 @@ class Win32Control : public ControlPeer {
   // True when the closing list chose an item.
   bool ListClosed();
 
+  // The control's own window procedure (or its edit field's), which ours
+  // hands every message on to.
+  LRESULT CallOwnProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) const {
+    return CallWindowProcW(hwnd == edit_ ? edit_proc_ : own_proc_, hwnd, message, wparam, lparam);
+  }
+  // As the window hwnd (the control or its edit field) goes: its own
+  // procedure back in place.
+  void Detach(HWND hwnd);
+
  private:
   bool Combo() const { return spec_.kind == ControlKind::kComboBox; }
   bool Bar() const { return spec_.kind == ControlKind::kProgressBar; }
@@ -204,8 +229,10 @@ class Win32Control : public ControlPeer {
   const ControlSpec& spec_;
   std::size_t index_;
   HWND hwnd_ = nullptr;
-  HWND edit_ = nullptr;   // a combo box's edit field
-  HWND list_ = nullptr;   // a combo box's list
+  HWND edit_ = nullptr;  // a combo box's edit field
+  HWND list_ = nullptr;  // a combo box's list
+  WNDPROC own_proc_ = nullptr;
+  WNDPROC edit_proc_ = nullptr;
   bool setting_ = false;  // the program sets the text: no Change
   bool pending_choice_ = false;
   bool escaped_ = false;
@@ -228,6 +255,7 @@ class Win32Window : public WindowPeer {
   bool Visible() const override { return IsWindowVisible(hwnd_) != FALSE; }
 
   HWND hwnd() const { return hwnd_; }
+  Win32Toolkit& toolkit() { return toolkit_; }
   Win32Control& control(std::size_t index) { return *controls_[index]; }
   const WindowSpec& spec() const { return spec_; }
   WindowEvents& events() { return events_; }
@@ -275,10 +303,16 @@ class Win32Window : public WindowPeer {
 
 // ------------------------------------------------------------ controls
 
+// The controls are subclassed the classic way, their window procedure
+// replaced by ours, which hands each message on: the common controls that
+// Windows gives a program without a manifest (version 5.82) export
+// SetWindowSubclass by number only. The control's user data names it.
 void Win32Control::Attach(HWND hwnd) {
   hwnd_ = hwnd;
   if (Combo()) items_ = spec_.items;  // Make listed them
-  SetWindowSubclass(hwnd_, ControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  own_proc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
   if (Combo()) {
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
@@ -287,9 +321,17 @@ void Win32Control::Attach(HWND hwnd) {
       list_ = info.hwndList;
     }
     if (edit_ != nullptr) {
-      SetWindowSubclass(edit_, ControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+      SetWindowLongPtrW(edit_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      edit_proc_ = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrW(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
     }
   }
+}
+
+void Win32Control::Detach(HWND hwnd) {
+  SetWindowLongPtrW(hwnd, GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(hwnd == edit_ ? edit_proc_ : own_proc_));
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
 }
 
 bool Win32Control::TakesFocus() const {
@@ -597,7 +639,10 @@ HWND Win32Window::Make(const ControlSpec& c, std::size_t index) {
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(face, points, c.bold, squeeze)),
                FALSE);
 
-  pictures_.push_back(c.picture.empty() ? nullptr : PictureIcon(c.picture, 0));
+  // A picture grows with the screen's dots per inch, as the caption beside it.
+  const Picture* picture = FindPicture(c.picture);
+  pictures_.push_back(picture == nullptr ? nullptr
+                                         : PictureIcon(c.picture, MulDiv(picture->size, dpi, 96)));
 
   if (c.kind == ControlKind::kComboBox) {
     // The shut box stands as high as its layout says; the list below it
@@ -627,7 +672,9 @@ HWND Win32Window::Make(const ControlSpec& c, std::size_t index) {
     // window, over the control's place.
     const std::wstring tip = Wide(c.tooltip);
     TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
+    // The size common controls 5.82 takes (the full size is version 6's
+    // and is refused there).
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.uFlags = TTF_SUBCLASS;
     tool.hwnd = hwnd_;
     tool.uId = kFirstControlId + index;
@@ -785,10 +832,16 @@ void Win32Window::DrawButton(const DRAWITEMSTRUCT& item) {
   RECT text_at = inner;
   if (pic > 0) {
     constexpr int kGap = 2;
+    // Above or beside as on a screen of 96 dots per inch, where the layout
+    // was drawn (with the focus frame): the picture does not move as the
+    // screen's dots grow, nor with the focus.
+    const int dpi = toolkit_.dpi();
+    const int inner_h_at_96 = PixelsAt(spec.at.height, 96) - 8;
+    const bool above = MulDiv(pic + text_h, 96, dpi) + kGap <= inner_h_at_96;
     if (caption.empty()) {
       DrawIconEx(dc, inner.left + (inner_w - pic) / 2, inner.top + (inner_h - pic) / 2, picture,
                  pic, pic, 0, nullptr, DI_NORMAL);
-    } else if (pic + kGap + text_h <= inner_h) {
+    } else if (above) {
       const int top = inner.top + (inner_h - pic - kGap - text_h) / 2;
       DrawIconEx(dc, inner.left + (inner_w - pic) / 2, top, picture, pic, pic, 0, nullptr,
                  DI_NORMAL);
@@ -883,7 +936,9 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
           }
           break;
         case ControlKind::kCommandButton:
-          if (code == BN_CLICKED) events_.Clicked(index);
+          // An owner-drawn button reports the second of two quick presses
+          // as a double click: a press all the same.
+          if (code == BN_CLICKED || code == BN_DOUBLECLICKED) events_.Clicked(index);
           break;
         default:
           break;
@@ -1006,13 +1061,15 @@ LRESULT Win32Window::HandleControl(Win32Control& c, HWND hwnd, UINT message, WPA
         return reinterpret_cast<LRESULT>(Brush(*spec.back));
       }
       break;
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(hwnd, ControlProc, kSubclassId);
-      break;
+    case WM_NCDESTROY: {
+      const LRESULT result = c.CallOwnProc(hwnd, message, wparam, lparam);
+      c.Detach(hwnd);
+      return result;
+    }
     default:
       break;
   }
-  return DefSubclassProc(hwnd, message, wparam, lparam);
+  return c.CallOwnProc(hwnd, message, wparam, lparam);
 }
 
 namespace {
@@ -1027,17 +1084,28 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
   if (window == nullptr || window->hwnd() != hwnd) {
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
-  return window->Handle(message, wparam, lparam);
+  // No exception may unwind through the system's frames below: it would
+  // end the program without a word.
+  try {
+    return window->Handle(message, wparam, lparam);
+  } catch (...) {
+    window->toolkit().Failed(std::current_exception());
+  }
+  return 0;
 }
 
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                             DWORD_PTR data) {
-  auto* control = reinterpret_cast<Win32Control*>(data);
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* control = reinterpret_cast<Win32Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   HWND top = GetAncestor(hwnd, GA_ROOT);
   auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(top, GWLP_USERDATA));
-  if (control == nullptr || window == nullptr)
-    return DefSubclassProc(hwnd, message, wparam, lparam);
-  return window->HandleControl(*control, hwnd, message, wparam, lparam);
+  if (control == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (window == nullptr) return control->CallOwnProc(hwnd, message, wparam, lparam);
+  try {
+    return window->HandleControl(*control, hwnd, message, wparam, lparam);
+  } catch (...) {
+    window->toolkit().Failed(std::current_exception());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -1070,6 +1138,29 @@ Win32Toolkit::Win32Toolkit() {
 }
 
 Win32Toolkit::~Win32Toolkit() = default;
+
+void Win32Toolkit::Failed(std::exception_ptr failure) {
+  try {
+    int number = 51;
+    std::string description = "Internal error";
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      number = 7;
+      description = "Out of memory";
+    } catch (...) {
+    }
+    if (desk_ != nullptr) {
+      desk_->RunTimeError(number, description);
+      desk_->EndProgram();
+      return;
+    }
+    const std::wstring text = Wide(RunTimeErrorText(number, description));
+    MessageBoxW(nullptr, text.c_str(), L"", MB_OK | MB_ICONHAND | MB_TASKMODAL);
+  } catch (...) {
+  }
+  ExitProcess(1);
+}
 
 std::unique_ptr<WindowPeer> Win32Toolkit::Build(const WindowSpec& spec, WindowEvents& events) {
   return std::make_unique<Win32Window>(*this, spec, events);

@@ -29,6 +29,7 @@
 #ifndef NUVADRI_DESK_WIN32_WIN32_WINDOW_H_
 #define NUVADRI_DESK_WIN32_WIN32_WINDOW_H_
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,7 @@ constexpr int PixelsAt(int twips, int dpi) {
   return static_cast<int>(scaled >= 0 ? (scaled + 720) / 1440 : (scaled - 720) / 1440);
 }
 
+class Desk;
 class Win32Window;
 
 // REQUIRES: built and used on one thread, the one that runs RunMessageLoop.
@@ -63,6 +65,15 @@ class Win32Toolkit : public Toolkit {
 
   int dpi() const { return dpi_; }
 
+  // Where a failure that a handler let out is reported (the program's
+  // run-time error report, then the end of the program). Without a desk the
+  // report shows with no title and the program ends.
+  void report_failures_to(Desk* desk) { desk_ = desk; }
+  // An exception that reached a window procedure, which must not let it
+  // through to the system: std::bad_alloc is error 7 "Out of memory",
+  // anything else error 51 "Internal error".
+  void Failed(std::exception_ptr failure);
+
   // Called by the windows.
   void Register(Win32Window* window);
   void Unregister(Win32Window* window);
@@ -70,6 +81,7 @@ class Win32Toolkit : public Toolkit {
 
  private:
   int dpi_ = 96;
+  Desk* desk_ = nullptr;
   bool quit_on_last_closed_ = true;
   std::vector<Win32Window*> windows_;
 };
