@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Windows programs with MinGW-w64 (folder build-win) and runs their
-# tests under Wine, then lays out the update folder (build-win/update) and
-# prints the programs' sizes. Installs nothing: tools/setup.sh puts MinGW-w64
-# and Wine on the machine.
+# Builds the Windows programs with MinGW-w64 for x86-64 (folder build-win) and
+# runs their tests and the programs under Wine; then builds the shipped 32-bit
+# programs (folder build-win32: tests compiled, not run, since these machines
+# run no 32-bit Windows program), lays out and packs their update folder, and
+# checks the programs of both builds statically. Installs nothing:
+# tools/setup.sh puts MinGW-w64 and Wine on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -67,3 +69,24 @@ echo "The update folder (build-win/update), stripped:"
 
 # The programs as processes on the village fixture, driven by keys.
 bash tools/wine-process-test.sh
+
+# The shipped 32-bit programs. Their Sarokim.dll is written by the Linux
+# build's make_reference (the same bytes the Windows one writes).
+start=$(date +%s)
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+fi
+cmake --build build --target make_reference >/dev/null
+cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVADRI_MAKE_REFERENCE="$PWD/build/apps/make_reference" \
+  "${launcher[@]}" >/dev/null
+cmake --build build-win32 -j"$jobs"
+rm -rf build-win32/update
+cmake --install build-win32 --prefix build-win32/update --strip >/dev/null
+(cd build-win32 && cpack >/dev/null)
+echo "32-bit Windows build: $(($(date +%s) - start)) s; the update folder (build-win32/update):"
+(cd build-win32/update && find . -type f -printf '  %-22p %10s bytes\n' | sort)
+ls -l build-win32/Nuvadri-update-*-win32.zip
+
+# Both builds' programs as Windows 7 would load them.
+bash tools/check-programs.sh build-win32/update i386 build-win/update amd64

@@ -8,9 +8,12 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "desk/scripted_desk.h"
 #include "desk/win32/display.h"
 #include "desk/window.h"
 
@@ -324,6 +327,34 @@ TEST_F(Win32WindowTest, TheLastWindowClosingEndsTheMessageLoop) {
     Sleep(5);
   }
   EXPECT_TRUE(quit);
+}
+
+// The second of two quick presses comes to an owner-drawn button as a double
+// click: two presses all the same.
+TEST_F(Win32WindowTest, TwoQuickPressesOfAButtonAreTwoClicks) {
+  HWND button = Handle(5);
+  for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+    SendMessageW(button, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(4, 4));
+  }
+  Pump();
+  EXPECT_EQ(log_, (std::vector<std::string>{"Command1 Click", "Command1 Click"}));
+}
+
+// An exception must not unwind through the system's frames: the window
+// procedure stops it and the program's run-time error report tells of it.
+TEST_F(Win32WindowTest, AnExceptionFromAHandlerIsReportedAsARunTimeError) {
+  ScriptedDesk desk("Bintora");
+  toolkit_.report_failures_to(&desk);
+  window_->Get<CommandButton>("Command2")->on_click = [] { throw std::runtime_error("lost"); };
+  window_->Get<TextBox>("t_nama")->on_change = [] { throw std::bad_alloc(); };
+  Type(L'a');
+  SendMessageW(Handle(6), BM_CLICK, 0, 0);
+  Pump();
+  ASSERT_EQ(desk.run_time_errors().size(), 2u);
+  EXPECT_EQ(desk.run_time_errors()[0].number, 7);
+  EXPECT_EQ(desk.run_time_errors()[1].number, 51);
+  EXPECT_TRUE(desk.ended());
+  toolkit_.report_failures_to(nullptr);
 }
 
 TEST(ProgressBarTest, AValueOutsideTheRangeIsClamped) {
