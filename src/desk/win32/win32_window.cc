@@ -831,27 +831,28 @@ void Win32Window::DrawButton(const DRAWITEMSTRUCT& item) {
   const int inner_w = inner.right - inner.left, inner_h = inner.bottom - inner.top;
   RECT text_at = inner;
   if (pic > 0) {
-    constexpr int kGap = 2;
+    constexpr int kGap = 2;  // at 96 dots per inch
     // Above or beside as on a screen of 96 dots per inch, where the layout
     // was drawn (with the focus frame): the picture does not move as the
     // screen's dots grow, nor with the focus.
     const int dpi = toolkit_.dpi();
     const int inner_h_at_96 = PixelsAt(spec.at.height, 96) - 8;
     const bool above = MulDiv(pic + text_h, 96, dpi) + kGap <= inner_h_at_96;
+    const int gap = MulDiv(kGap, dpi, 96);
     if (caption.empty()) {
       DrawIconEx(dc, inner.left + (inner_w - pic) / 2, inner.top + (inner_h - pic) / 2, picture,
                  pic, pic, 0, nullptr, DI_NORMAL);
     } else if (above) {
-      const int top = inner.top + (inner_h - pic - kGap - text_h) / 2;
+      const int top = inner.top + (inner_h - pic - gap - text_h) / 2;
       DrawIconEx(dc, inner.left + (inner_w - pic) / 2, top, picture, pic, pic, 0, nullptr,
                  DI_NORMAL);
-      text_at.top = top + pic + kGap;
+      text_at.top = top + pic + gap;
       text_at.bottom = text_at.top + text_h;
     } else {
-      const int left = inner.left + std::max(0, (inner_w - pic - kGap - text_w) / 2);
+      const int left = inner.left + std::max(0, (inner_w - pic - gap - text_w) / 2);
       DrawIconEx(dc, left, inner.top + (inner_h - pic) / 2, picture, pic, pic, 0, nullptr,
                  DI_NORMAL);
-      text_at.left = left + pic + kGap;
+      text_at.left = left + pic + gap;
       text_at.right = text_at.left + text_w;
     }
   }
