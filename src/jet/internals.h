@@ -81,6 +81,38 @@ struct DatabaseState {
   std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> long_value_maps;
   // Long-value pages of each table where freed rows left room.
   std::unordered_map<uint32_t, std::set<uint32_t>> long_value_room;
+  // A batch that adds rows to a table whose indexes were all empty when it
+  // began (a table just emptied and now filled again) keeps the rows' index
+  // entries here instead of inserting them one at a time; when the batch is
+  // written they are sorted and each index is built whole on its root page
+  // (BuildIndexTree, as a new table's are), before anything else of the
+  // batch is written.
+  struct BulkIndex {
+    uint32_t root = 0;        // the root page, an empty leaf until built
+    uint32_t used_pages = 0;  // row pointer of the index's usage map
+    bool unique = false;
+    std::vector<uint8_t> key_bytes;  // the keys, one after another
+    struct Entry {
+      uint32_t at = 0;  // of the key in key_bytes
+      uint32_t size = 0;
+      uint32_t row = 0;  // row pointer
+    };
+    std::vector<Entry> entries;
+    // A unique index's keys, for the duplicate check of the next rows: a
+    // hash table of entry numbers + 1 (0: empty), at most half full.
+    std::vector<uint32_t> key_slots;
+  };
+  struct BulkIndexes {
+    uint32_t table = 0;              // definition page; 0 while no batch collects
+    std::vector<BulkIndex> indexes;  // by real index
+    size_t bytes = 0;                // held for them, roughly
+    void Clear() {
+      table = 0;
+      indexes.clear();
+      bytes = 0;
+    }
+  };
+  BulkIndexes bulk;
   // Writes the batch to the file in an order that keeps it readable if the
   // process stops between any two page writes (see write.cc).
   Status Flush();

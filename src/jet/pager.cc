@@ -696,6 +696,8 @@ void Pager::Remember(uint32_t page_no) {
   k.dirty = true;
   k.unencoded = it->second->unencoded;
   k.role = it->second->role;
+  // Bytes the encoder makes are made again after a roll back.
+  if (k.unencoded) return;
   if (!spare_.empty()) {
     k.bytes = std::move(spare_.back());
     spare_.pop_back();
@@ -713,6 +715,7 @@ void Pager::RollBack() {
       map_.erase(it);
     }
     if (!k.dirty) continue;  // the file holds what the page was
+    if (k.unencoded) k.bytes.resize(page_size());
     dirty_.push_back(Entry{page_no, std::move(k.bytes), true, k.unencoded, k.role});
     map_[page_no] = std::prev(dirty_.end());
   }

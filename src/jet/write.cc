@@ -15,7 +15,11 @@
 //   2. the data page that takes the row (the row exists, unindexed);
 //   3. usage maps naming a new page;
 //   4. index pages: new pages of a split first, then the pages pointing to
-//      them, from the leaves up; a new root before the definition naming it;
+//      them, from the leaves up; a new root before the definition naming it.
+//      An index built whole (a batch that fills a table whose indexes were
+//      empty, DatabaseState::bulk) is built before the batch is written: its
+//      new pages go with step 1, its usage map with step 3, and its root,
+//      the page the definition names all along, here;
 //   5. the table definition (row count, AutoNumber counter, index roots and
 //      index row counts) last.
 // A delete flags the row and removes its index entries before the row count
@@ -30,6 +34,7 @@
 // Long values a change leaves as they were keep their rows.
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -352,6 +357,8 @@ class ChangeUndo {
     w_->RollBack();
     db.batch_kind = kind_;
     db.batch_table = table_;
+    // A batch this change began collects nothing yet.
+    if (kind_ == 0) db.bulk.Clear();
     if (had_long_value_page_) {
       db.long_value_pages[st_->def.page] = long_value_page_;
     } else {
@@ -389,17 +396,86 @@ class ChangeUndo {
   uint32_t long_value_page_ = 0;
 };
 
+// Index entries a batch collects (DatabaseState::bulk) before it is
+// written, in bytes.
+constexpr size_t kMaxBulkBytes = size_t{64} << 20;
+
+// A batch that begins by adding a row to a table whose indexes are all
+// empty collects their entries (DatabaseState::bulk) instead of inserting
+// them. A root that cannot be read leaves the rows to be inserted one at a
+// time, which then meets the same fault.
+void StartBulk(RecordSetState& st) {
+  DatabaseState& db = *st.db;
+  const TableDef& def = st.def;
+  db.bulk.Clear();
+  if (def.real_indexes.empty()) return;
+  PageWriter w(&db);
+  std::vector<DatabaseState::BulkIndex> indexes(def.real_indexes.size());
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    const RealIndexDef& ri = def.real_indexes[x];
+    Result<IndexPage*> root = w.Node(ri.root_page);
+    if (!root.ok() || !(*root)->leaf() || !(*root)->entries.empty()) return;
+    indexes[x].root = ri.root_page;
+    indexes[x].used_pages = ri.used_pages;
+    indexes[x].unique = UniqueReal(def, x);
+  }
+  db.bulk.table = def.page;
+  db.bulk.indexes = std::move(indexes);
+}
+
+// FNV-1a over a key's bytes.
+uint64_t KeyHash(const uint8_t* d, size_t n) {
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ d[i]) * 1099511628211ull;
+  return h;
+}
+
+// Whether a unique index's collected keys hold key.
+bool HasCollectedKey(const DatabaseState::BulkIndex& bi, const std::vector<uint8_t>& key) {
+  if (bi.key_slots.empty()) return false;
+  const size_t mask = bi.key_slots.size() - 1;
+  for (size_t i = KeyHash(key.data(), key.size()) & mask;; i = (i + 1) & mask) {
+    const uint32_t slot = bi.key_slots[i];
+    if (slot == 0) return false;
+    const DatabaseState::BulkIndex::Entry& e = bi.entries[slot - 1];
+    if (e.size == key.size() && std::memcmp(bi.key_bytes.data() + e.at, key.data(), e.size) == 0) {
+      return true;
+    }
+  }
+}
+
+// Puts entry number n of a unique index in its hash table of keys.
+void AddCollectedKey(DatabaseState::BulkIndex* bi, uint32_t n) {
+  auto place = [bi](uint32_t k) {
+    const DatabaseState::BulkIndex::Entry& e = bi->entries[k];
+    const size_t mask = bi->key_slots.size() - 1;
+    size_t i = KeyHash(bi->key_bytes.data() + e.at, e.size) & mask;
+    while (bi->key_slots[i] != 0) i = (i + 1) & mask;
+    bi->key_slots[i] = k + 1;
+  };
+  if (2 * (size_t{n} + 1) > bi->key_slots.size()) {
+    bi->key_slots.assign(std::bit_ceil(std::max<size_t>(1024, 4 * (size_t{n} + 1))), 0);
+    for (uint32_t k = 0; k < n; ++k) place(k);
+  }
+  place(n);
+}
+
+// Whether rows added to the table go to the batch's collected entries.
+bool Collecting(const RecordSetState& st) { return st.db->bulk.table == st.def.page; }
+
 // Called before a change stages its first page: a batch of another table or
 // kind is written first, then the undo record starts. Until the change ends
 // well, every record set of the table rereads the definition.
-Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo) {
+Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo, bool adding = false) {
   DatabaseState& db = *st.db;
   if (db.batch_kind != 0 &&
       (db.batch_kind != kind || db.batch_table != st.def.page ||
-       db.pager->dirty_pages() > kMaxBatchPages || db.index_nodes.size() > kMaxIndexNodes)) {
+       db.pager->dirty_pages() > kMaxBatchPages || db.index_nodes.size() > kMaxIndexNodes ||
+       db.bulk.bytes > kMaxBulkBytes)) {
     Status s = db.Flush();
     if (!s.ok()) return s;
   }
+  const bool new_batch = db.batch_kind == 0;
   if (db.batch_kind == 0 && db.index_nodes.size() > kMaxIndexNodes) db.index_nodes.clear();
   if (!db.pager->has_encoder()) {
     DatabaseState* state = &db;
@@ -415,6 +491,10 @@ Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo) {
     });
   }
   undo->Start();
+  if (new_batch) {
+    db.bulk.Clear();
+    if (adding) StartBulk(st);
+  }
   db.batch_kind = kind;
   db.batch_table = st.def.page;
   ++db.table_versions[st.def.page];
@@ -478,6 +558,13 @@ Status CheckKeys(RecordSetState& st, PageWriter* w, const PendingRow& p, RowChan
     }
     if (PrimaryReal(def, x) && any_null) return NullInPrimaryKey();
     if (!UniqueReal(def, x) || any_null || !ch->keys.known[x] || SameKey(p, *ch, x)) continue;
+    if (p.adding && Collecting(st)) {
+      // The tree is empty; the batch's rows are in its collected keys.
+      if (HasCollectedKey(st.db->bulk.indexes[x], ch->keys.keys[x])) {
+        return DuplicateKey(IndexNameOf(def, x));
+      }
+      continue;
+    }
     IndexEditor ed(w, def.page, def.real_indexes[x].root_page);
     Result<bool> dup = ed.Contains(ch->keys.keys[x]);
     if (!dup.ok()) return dup.status();
@@ -681,6 +768,77 @@ Status UpdateIndexes(RecordSetState& st, PageWriter* w, const PendingRow& p, con
   return Status::Ok();
 }
 
+// The added row's index entries, to the batch's collected ones.
+void CollectEntries(DatabaseState::BulkIndexes* bulk, const RowKeys& keys, uint32_t ptr) {
+  for (size_t x = 0; x < bulk->indexes.size(); ++x) {
+    if (!keys.listed[x]) continue;
+    DatabaseState::BulkIndex& bi = bulk->indexes[x];
+    const std::vector<uint8_t>& k = keys.keys[x];
+    bi.entries.push_back(
+        {static_cast<uint32_t>(bi.key_bytes.size()), static_cast<uint32_t>(k.size()), ptr});
+    bi.key_bytes.insert(bi.key_bytes.end(), k.begin(), k.end());
+    bulk->bytes += k.size() + sizeof(DatabaseState::BulkIndex::Entry) + (bi.unique ? 8 : 0);
+    if (bi.unique) AddCollectedKey(&bi, static_cast<uint32_t>(bi.entries.size() - 1));
+  }
+}
+
+// Builds each index the batch collected entries for on its root page, its
+// other pages new, and names them in the index's usage map (see
+// DatabaseState::bulk). The collected entries are let go as they are used.
+Status BuildCollectedIndexes(DatabaseState* db) {
+  PageWriter w(db);
+  for (DatabaseState::BulkIndex& bi : db->bulk.indexes) {
+    if (bi.entries.empty()) continue;
+    const uint8_t* bytes = bi.key_bytes.data();
+    using Entry = DatabaseState::BulkIndex::Entry;
+    std::sort(bi.entries.begin(), bi.entries.end(), [bytes](const Entry& a, const Entry& b) {
+      const int c = std::memcmp(bytes + a.at, bytes + b.at, std::min(a.size, b.size));
+      if (c != 0) return c < 0;
+      return a.size != b.size ? a.size < b.size : a.row < b.row;
+    });
+    std::vector<IndexEntry> sorted(bi.entries.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      const Entry& e = bi.entries[i];
+      sorted[i].key.assign(bytes + e.at, bytes + e.at + e.size);
+      sorted[i].row = RowPointer{format::PointerPage(e.row), format::PointerSlot(e.row)};
+    }
+    bi.entries = {};
+    bi.key_bytes = {};
+    bi.key_slots = {};
+    Status alloc = Status::Ok();
+    std::vector<uint32_t> added;
+    auto take = [&]() -> uint32_t {
+      Result<uint32_t> p = w.Allocate();
+      if (!p.ok()) {
+        if (alloc.ok()) alloc = p.status();
+        return 0;
+      }
+      added.push_back(*p);
+      return *p;
+    };
+    std::vector<BuiltIndexPage> built;
+    Result<uint32_t> root = BuildIndexTree(sorted, db->bulk.table, db->jet4, w.pager()->page_size(),
+                                           bi.root, take, &built);
+    if (!alloc.ok()) return alloc;
+    if (!root.ok()) return root.status();
+    sorted = {};
+    for (const BuiltIndexPage& b : built) {
+      Status s = w.Put(b.page, b.bytes, kRoleIndex);
+      if (!s.ok()) return s;
+    }
+    w.Written();
+    if (added.empty()) continue;
+    Result<std::vector<uint32_t>> had =
+        ReadUsageMap(*w.pager(), bi.used_pages, w.pager()->page_count());
+    if (!had.ok()) return had.status();
+    std::set<uint32_t> all(had->begin(), had->end());
+    all.insert(added.begin(), added.end());
+    Status s = w.RewriteMap(bi.used_pages, std::vector<uint32_t>(all.begin(), all.end()));
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 // The keys of the current row (only its indexed columns are read), and the
 // LVAL rows of its long values, to be freed after it.
 Status ReadDeletedRow(RecordSetState& st, RowKeys* keys, std::vector<uint32_t>* long_value_rows) {
@@ -816,6 +974,11 @@ Status RecordSet::Update() {
   if (p.adding) FillAutoNumbers(def.columns, &p.values, &autonumber);
   s = CheckColumnRules(def.columns, p.values);
   if (!s.ok()) return s;
+  if (!p.adding && Collecting(st)) {
+    // A change to a row reads the indexes: they are built first.
+    s = st.db->Flush();
+    if (!s.ok()) return s;
+  }
   PageWriter w(st.db.get());
   RowChange ch;
   s = CheckKeys(st, &w, p, &ch);
@@ -830,8 +993,9 @@ Status RecordSet::Update() {
   }
 
   ChangeUndo undo(&st, &w);
-  s = BeginChange(st, kBatchGrow, &undo);
+  s = BeginChange(st, kBatchGrow, &undo, p.adding);
   if (!s.ok()) return s;
+  const bool collect = p.adding && Collecting(st);
   std::vector<uint32_t> freed;
   s = EncodeLongValues(st, &w, p, &ch, &freed);
   if (!s.ok()) return s;
@@ -846,8 +1010,10 @@ Status RecordSet::Update() {
   }
   std::vector<std::pair<size_t, uint32_t>> fields;
   std::vector<uint32_t> new_roots;
-  s = UpdateIndexes(st, &w, p, ch, &fields, &new_roots);
-  if (!s.ok()) return s;
+  if (!collect) {
+    s = UpdateIndexes(st, &w, p, ch, &fields, &new_roots);
+    if (!s.ok()) return s;
+  }
   // The definition last.
   if (p.adding) {
     AddRowCountFields(w.layout(), def, def.row_count + 1, &fields);
@@ -866,6 +1032,7 @@ Status RecordSet::Update() {
   }
   LearnLongValueMaps(&w, st.def);
   QueueFreedLongValues(st.db.get(), st.def.page, freed);
+  if (collect) CollectEntries(&st.db->bulk, ch.keys, ch.ptr);
   st.pending.reset();  // p refers into it: dropped only once done with
   EndChange(st, &undo);
   if (!st.scan->at_end()) s = st.scan->Reload();
@@ -948,6 +1115,7 @@ void DatabaseState::Discard() {
   if (pager == nullptr) return;
   pager->Discard();
   batch_kind = 0;
+  bulk.Clear();
   fresh_pages.clear();
   long_value_pages.clear();
   index_nodes.clear();
@@ -955,11 +1123,24 @@ void DatabaseState::Discard() {
 }
 
 Status DatabaseState::Flush() {
-  if (pager == nullptr || batch_kind == 0) return Status::Ok();
+  if (pager == nullptr || batch_kind == 0) {
+    bulk.Clear();
+    return Status::Ok();
+  }
+  // The indexes whose entries the batch collected are built first; when
+  // that fails the batch cannot be written whole, and nothing of it is.
+  Status s = bulk.table != 0 ? BuildCollectedIndexes(this) : Status::Ok();
+  bulk.Clear();
+  if (!s.ok()) {
+    Discard();
+    long_value_room.clear();
+    freed_long_values.clear();
+    return s;
+  }
   // Pages are written in the order kGrowRank or kShrinkRank gives their
   // roles; the long values the batch stopped pointing to are freed after.
   const int* rank = batch_kind == kBatchShrink ? kShrinkRank : kGrowRank;
-  Status s = pager->Flush([rank](uint8_t role) { return rank[role < 8 ? role : 7]; });
+  s = pager->Flush([rank](uint8_t role) { return rank[role < 8 ? role : 7]; });
   batch_kind = 0;
   fresh_pages.clear();
   if (!s.ok()) {
