@@ -113,8 +113,37 @@ struct DatabaseState {
     }
   };
   BulkIndexes bulk;
+  // The rows a batch deleted whose index entries are still to go: their
+  // stored bytes, from which their keys are made and their entries removed
+  // once anything reads the table's indexes or the batch is written
+  // (before its other pages), unless the table was emptied meanwhile, which
+  // empties its indexes whole.
+  struct DeletedRows {
+    uint32_t table = 0;  // definition page; 0: none held
+    TableDef def;        // as the batch began (deletes keep every root)
+    std::vector<uint8_t> bytes;
+    struct Row {
+      uint32_t at = 0;  // in bytes
+      uint32_t size = 0;
+      uint32_t ptr = 0;  // the row pointer its entries name
+    };
+    std::vector<Row> rows;
+    void Clear() {
+      table = 0;
+      def = TableDef();
+      bytes = {};
+      rows = {};
+    }
+  };
+  DeletedRows deleted;
+  // Brings the batch's index pages up to date, unwritten: the entries of
+  // deleted rows removed, collected entries built (bulk, deleted). Index
+  // pages read through the pager before it may still list deleted rows and
+  // lack added ones. On failure the batch is dropped (Discard).
+  Status SettleIndexes();
   // Writes the batch to the file in an order that keeps it readable if the
-  // process stops between any two page writes (see write.cc).
+  // process stops between any two page writes (see write.cc); settles the
+  // indexes first.
   Status Flush();
   // Drops the batch unwritten; nothing read before is trusted afterwards.
   void Discard();

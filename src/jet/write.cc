@@ -22,8 +22,10 @@
 //      the page the definition names all along, here;
 //   5. the table definition (row count, AutoNumber counter, index roots and
 //      index row counts) last.
-// A delete flags the row and removes its index entries before the row count
-// drops; a change rewrites the index entries after the row.
+// A delete flags the row and drops the row count; its index entries are
+// removed when its batch is written, and written before the row (a batch of
+// deletes writes index pages first, kShrinkRank); a change rewrites the
+// index entries after the row.
 //
 // Long values (Memo, OLE) of deleted rows, and those a change replaces, are
 // freed only once the batch that stopped pointing to them is written: their
@@ -839,25 +841,72 @@ Status BuildCollectedIndexes(DatabaseState* db) {
   return Status::Ok();
 }
 
-// The keys of the current row (only its indexed columns are read), and the
-// LVAL rows of its long values, to be freed after it.
-Status ReadDeletedRow(RecordSetState& st, RowKeys* keys, std::vector<uint32_t>* long_value_rows) {
-  std::vector<Value> values(st.def.columns.size());
+// The values of a stored row's indexed columns (the others left Null).
+Status IndexedValues(const TableDef& def, const RowView& row, PageSource& pages, uint16_t code_page,
+                     std::vector<Value>* values) {
+  values->assign(def.columns.size(), Value());
+  for (const RealIndexDef& ri : def.real_indexes) {
+    for (const IndexColumnDef& ic : ri.columns) {
+      if (ic.position < 0 || static_cast<size_t>(ic.position) >= values->size()) {
+        return Corrupt("an index names no column");
+      }
+      Result<Value> v = DecodeValue(row, def.columns[ic.position], pages, code_page);
+      if (!v.ok()) return v.status();
+      (*values)[ic.position] = std::move(v.value());
+    }
+  }
+  return Status::Ok();
+}
+
+// For the current row: which indexes list it (only its indexed columns are
+// read), and the LVAL rows of its long values, to be freed after it.
+Status ReadDeletedRow(RecordSetState& st, std::vector<bool>* listed,
+                      std::vector<uint32_t>* long_value_rows) {
   Result<const RowView*> row = st.scan->Row();
   if (!row.ok()) return row.status();
   *long_value_rows = LongValueRowsOf(*st.db->pager, st.def, **row);
+  std::vector<Value> values;
+  Status s = IndexedValues(st.def, **row, *st.db->pager, st.db->code_page, &values);
+  if (!s.ok()) return s;
+  listed->clear();
   for (const RealIndexDef& ri : st.def.real_indexes) {
+    bool all_null = true;
     for (const IndexColumnDef& ic : ri.columns) {
-      if (ic.position < 0 || static_cast<size_t>(ic.position) >= values.size()) {
-        return Corrupt("an index names no column");
-      }
-      Result<Value> v =
-          DecodeValue(**row, st.def.columns[ic.position], *st.db->pager, st.db->code_page);
-      if (!v.ok()) return v.status();
-      values[ic.position] = std::move(v.value());
+      all_null = all_null && values[ic.position].is_null();
     }
+    listed->push_back(!(all_null && (ri.flags & format::kIndexFlagIgnoreNulls)));
   }
-  return KeysOf(st.def, values, st.db->jet4, keys, true);
+  return Status::Ok();
+}
+
+// Removes the index entries of the rows the batch deleted
+// (DatabaseState::deleted): keys made from their stored bytes, and an entry
+// not found under its key found by its row.
+Status RemoveDeletedEntries(DatabaseState* db) {
+  DatabaseState::DeletedRows& d = db->deleted;
+  if (d.table == 0) return Status::Ok();
+  PageWriter w(db);
+  const TableDef& def = d.def;
+  Status s = Status::Ok();
+  std::vector<Value> values;
+  RowKeys keys;
+  for (const DatabaseState::DeletedRows::Row& r : d.rows) {
+    RowView view;
+    if (!view.Init(d.bytes.data() + r.at, r.size, w.layout(), def.var_columns > 0)) {
+      s = Corrupt("a deleted row is malformed");
+    }
+    if (s.ok()) s = IndexedValues(def, view, *db->pager, db->code_page, &values);
+    if (s.ok()) s = KeysOf(def, values, db->jet4, &keys, true);
+    const RowPointer rp{format::PointerPage(r.ptr), format::PointerSlot(r.ptr)};
+    for (size_t x = 0; x < def.real_indexes.size() && s.ok(); ++x) {
+      if (!keys.listed[x]) continue;
+      IndexEditor ed(&w, def.page, def.real_indexes[x].root_page);
+      s = keys.known[x] ? ed.Remove(keys.keys[x], rp) : ed.RemoveRow(rp);
+    }
+    if (!s.ok()) break;
+  }
+  d.Clear();
+  return s;
 }
 
 // Flags the row's slot deleted in place (its bytes count as free once the
@@ -974,9 +1023,10 @@ Status RecordSet::Update() {
   if (p.adding) FillAutoNumbers(def.columns, &p.values, &autonumber);
   s = CheckColumnRules(def.columns, p.values);
   if (!s.ok()) return s;
-  if (!p.adding && Collecting(st)) {
-    // A change to a row reads the indexes: they are built first.
-    s = st.db->Flush();
+  if (st.db->deleted.table != 0 || (!p.adding && Collecting(st))) {
+    // The checks below read the indexes: deleted rows leave them, and
+    // collected entries are built into them, first.
+    s = st.db->SettleIndexes();
     if (!s.ok()) return s;
   }
   PageWriter w(st.db.get());
@@ -1052,32 +1102,48 @@ Status RecordSet::Delete() {
   WriteGuard guard(st.db.get());
   s = ReloadDefinition(st);
   if (!s.ok()) return s;
-  RowKeys keys;
+  std::vector<bool> listed;
   std::vector<uint32_t> long_value_rows;
-  s = ReadDeletedRow(st, &keys, &long_value_rows);
+  s = ReadDeletedRow(st, &listed, &long_value_rows);
   if (!s.ok()) return s;
+  const RowView& row = *st.scan->RowOrNull();
+  const std::vector<uint8_t> row_bytes(row.data(), row.data() + row.size());
   const uint32_t ptr = st.scan->row_pointer();
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
   PageWriter w(st.db.get());
   ChangeUndo undo(&st, &w);
   s = BeginChange(st, kBatchShrink, &undo);
   if (!s.ok()) return s;
-  // Index entries first: an entry never points at a deleted row.
+  // The row's index entries go before the batch's rows are written
+  // (DatabaseState::deleted), so that no entry on disk points at a deleted
+  // row; the root of each index that lists the row is read now, and a
+  // delete refused when one cannot be.
   for (size_t x = 0; x < st.def.real_indexes.size() && s.ok(); ++x) {
-    if (!keys.listed[x]) continue;
-    IndexEditor ed(&w, st.def.page, st.def.real_indexes[x].root_page);
-    s = keys.known[x] ? ed.Remove(keys.keys[x], rp) : ed.RemoveRow(rp);
+    if (listed[x]) s = w.Node(st.def.real_indexes[x].root_page).status();
   }
   if (s.ok()) s = FlagRowDeleted(&w, rp);
   if (!s.ok()) return s;
   std::vector<std::pair<size_t, uint32_t>> fields;
   const uint32_t n = st.def.row_count > 0 ? st.def.row_count - 1 : 0;
+  const bool emptied = n == 0 && st.def.row_count != 0;
   AddRowCountFields(w.layout(), st.def, n, &fields);
   s = PatchDefinition(&w, st.def, fields);
-  if (s.ok() && n == 0 && st.def.row_count != 0) s = EmptyIndexes(st, &w);
+  if (s.ok() && emptied) s = EmptyIndexes(st, &w);
   if (!s.ok()) return s;
   if (!long_value_rows.empty()) LearnLongValueMaps(&w, st.def);
   QueueFreedLongValues(st.db.get(), st.def.page, long_value_rows);
+  DatabaseState::DeletedRows& deleted = st.db->deleted;
+  if (emptied) {
+    deleted.Clear();  // the indexes hold nothing now
+  } else {
+    if (deleted.table == 0) {
+      deleted.table = st.def.page;
+      deleted.def = st.def;
+    }
+    deleted.rows.push_back({static_cast<uint32_t>(deleted.bytes.size()),
+                            static_cast<uint32_t>(row_bytes.size()), ptr});
+    deleted.bytes.insert(deleted.bytes.end(), row_bytes.begin(), row_bytes.end());
+  }
   st.def.row_count = n;
   if (n == 0) st.insert_hint = 0;
   st.current_deleted = true;
@@ -1116,27 +1182,35 @@ void DatabaseState::Discard() {
   pager->Discard();
   batch_kind = 0;
   bulk.Clear();
+  deleted.Clear();
   fresh_pages.clear();
   long_value_pages.clear();
   index_nodes.clear();
   ++epoch;
 }
 
-Status DatabaseState::Flush() {
-  if (pager == nullptr || batch_kind == 0) {
-    bulk.Clear();
-    return Status::Ok();
-  }
-  // The indexes whose entries the batch collected are built first; when
-  // that fails the batch cannot be written whole, and nothing of it is.
-  Status s = bulk.table != 0 ? BuildCollectedIndexes(this) : Status::Ok();
+Status DatabaseState::SettleIndexes() {
+  Status s = RemoveDeletedEntries(this);
+  if (s.ok() && bulk.table != 0) s = BuildCollectedIndexes(this);
   bulk.Clear();
+  deleted.Clear();
   if (!s.ok()) {
+    // The batch cannot be written whole: nothing of it is.
     Discard();
     long_value_room.clear();
     freed_long_values.clear();
-    return s;
   }
+  return s;
+}
+
+Status DatabaseState::Flush() {
+  if (pager == nullptr || batch_kind == 0) {
+    bulk.Clear();
+    deleted.Clear();
+    return Status::Ok();
+  }
+  Status s = SettleIndexes();
+  if (!s.ok()) return s;
   // Pages are written in the order kGrowRank or kShrinkRank gives their
   // roles; the long values the batch stopped pointing to are freed after.
   const int* rank = batch_kind == kBatchShrink ? kShrinkRank : kGrowRank;
