@@ -93,7 +93,8 @@ struct DatabaseState {
     bool unique = false;
     std::vector<uint8_t> key_bytes;  // the keys, one after another
     struct Entry {
-      uint32_t at = 0;  // of the key in key_bytes
+      uint64_t head = 0;  // the key's first 8 bytes, big-endian, zero-padded
+      uint32_t at = 0;    // of the key in key_bytes
       uint32_t size = 0;
       uint32_t row = 0;  // row pointer
     };

@@ -776,8 +776,10 @@ void CollectEntries(DatabaseState::BulkIndexes* bulk, const RowKeys& keys, uint3
     if (!keys.listed[x]) continue;
     DatabaseState::BulkIndex& bi = bulk->indexes[x];
     const std::vector<uint8_t>& k = keys.keys[x];
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < k.size() ? k[i] : 0);
     bi.entries.push_back(
-        {static_cast<uint32_t>(bi.key_bytes.size()), static_cast<uint32_t>(k.size()), ptr});
+        {head, static_cast<uint32_t>(bi.key_bytes.size()), static_cast<uint32_t>(k.size()), ptr});
     bi.key_bytes.insert(bi.key_bytes.end(), k.begin(), k.end());
     bulk->bytes += k.size() + sizeof(DatabaseState::BulkIndex::Entry) + (bi.unique ? 8 : 0);
     if (bi.unique) AddCollectedKey(&bi, static_cast<uint32_t>(bi.entries.size() - 1));
@@ -793,11 +795,16 @@ Status BuildCollectedIndexes(DatabaseState* db) {
     if (bi.entries.empty()) continue;
     const uint8_t* bytes = bi.key_bytes.data();
     using Entry = DatabaseState::BulkIndex::Entry;
-    std::sort(bi.entries.begin(), bi.entries.end(), [bytes](const Entry& a, const Entry& b) {
+    auto before = [bytes](const Entry& a, const Entry& b) {
+      if (a.head != b.head) return a.head < b.head;
       const int c = std::memcmp(bytes + a.at, bytes + b.at, std::min(a.size, b.size));
       if (c != 0) return c < 0;
       return a.size != b.size ? a.size < b.size : a.row < b.row;
-    });
+    };
+    // Rows often come in the order of an index (the primary key's).
+    if (!std::is_sorted(bi.entries.begin(), bi.entries.end(), before)) {
+      std::sort(bi.entries.begin(), bi.entries.end(), before);
+    }
     std::vector<IndexEntry> sorted(bi.entries.size());
     for (size_t i = 0; i < sorted.size(); ++i) {
       const Entry& e = bi.entries[i];
