@@ -92,13 +92,6 @@ class PageWriter {
     db_->index_nodes.erase(page);
     return pager_->Modify(page, RoleOf(page, role));
   }
-  // Writes size bytes at offset of the page (not an index page); only the
-  // bytes replaced are kept for taking the change back (Pager::Patch).
-  Status Patch(uint32_t page, size_t offset, const uint8_t* data, size_t size, Role role) {
-    KeepNode(page);
-    db_->index_nodes.erase(page);
-    return pager_->Patch(page, offset, data, size, RoleOf(page, role));
-  }
   // The decoded index page, to read or change (KeepNode before a change,
   // Touch after it). Stays valid while the change lasts.
   Result<IndexPage*> Node(uint32_t page) {

@@ -650,35 +650,6 @@ Status Pager::Stage(uint32_t page_no, const uint8_t* data, uint8_t role) {
   return Status::Ok();
 }
 
-Status Pager::Patch(uint32_t page_no, size_t offset, const uint8_t* data, size_t size,
-                    uint8_t role) {
-  ++changes_;
-  Result<List::iterator> it = Find(page_no, true);
-  if (!it.ok()) return it.status();
-  Entry& e = **it;
-  if (undoing_) {
-    auto [at, added] = kept_.try_emplace(page_no);
-    Kept& k = at->second;
-    if (added) {
-      k.dirty = e.dirty;
-      k.unencoded = e.unencoded;
-      k.role = e.role;
-    }
-    // A page clean before (read again from the file) or made by the
-    // encoder (made again) needs no bytes; one kept whole has them.
-    if (k.dirty && !k.unencoded && !k.whole) {
-      for (size_t i = 0; i < size; ++i) {
-        k.old.emplace_back(static_cast<uint32_t>(offset + i), e.bytes[offset + i]);
-      }
-    }
-  }
-  Status s = Encode(e);
-  if (!s.ok()) return s;
-  MakeDirty(*it, role);
-  std::memcpy(e.bytes.data() + offset, data, size);
-  return Status::Ok();
-}
-
 void Pager::StageUnencoded(uint32_t page_no, uint8_t role) {
   ++changes_;
   Remember(page_no);
@@ -757,19 +728,13 @@ void Pager::EndUndo() {
 void Pager::Remember(uint32_t page_no) {
   if (!undoing_) return;
   auto [at, added] = kept_.try_emplace(page_no);
+  if (!added) return;
   Kept& k = at->second;
-  if (k.whole) return;
-  k.whole = true;
   auto it = map_.find(page_no);
-  if (!added) {
-    // Patched before: its bytes now, patches and all, if it needs any.
-    if (!k.dirty || k.unencoded || it == map_.end()) return;
-  } else {
-    if (it == map_.end() || !it->second->dirty) return;
-    k.dirty = true;
-    k.unencoded = it->second->unencoded;
-    k.role = it->second->role;
-  }
+  if (it == map_.end() || !it->second->dirty) return;
+  k.dirty = true;
+  k.unencoded = it->second->unencoded;
+  k.role = it->second->role;
   // Bytes the encoder makes are made again after a roll back.
   if (k.unencoded) return;
   if (!spare_.empty()) {
@@ -784,22 +749,13 @@ void Pager::RollBack() {
   ++changes_;
   for (auto& [page_no, k] : kept_) {
     auto it = map_.find(page_no);
-    std::vector<uint8_t> bytes;
     if (it != map_.end()) {
-      // Only patched: the bytes it has now, the patches undone below.
-      bytes = std::move(k.whole || !k.dirty || k.unencoded ? k.bytes : it->second->bytes);
       (it->second->dirty ? dirty_ : lru_).erase(it->second);
       map_.erase(it);
-    } else {
-      bytes = std::move(k.bytes);
     }
     if (!k.dirty) continue;  // the file holds what the page was
-    if (k.unencoded) {
-      bytes.resize(page_size());
-    } else {
-      for (auto p = k.old.rbegin(); p != k.old.rend(); ++p) bytes[p->first] = p->second;
-    }
-    dirty_.push_back(Entry{page_no, std::move(bytes), true, k.unencoded, k.role});
+    if (k.unencoded) k.bytes.resize(page_size());
+    dirty_.push_back(Entry{page_no, std::move(k.bytes), true, k.unencoded, k.role});
     map_[page_no] = std::prev(dirty_.end());
   }
   staged_end_ = kept_staged_end_;

@@ -209,11 +209,6 @@ class Pager : public PageSource {
   Result<uint8_t*> Modify(uint32_t page_no, uint8_t role);
   // Replaces page_no's bytes; the page becomes dirty as for Modify.
   Status Stage(uint32_t page_no, const uint8_t* data, uint8_t role);
-  // Writes size bytes of data at offset into page_no's bytes; the page
-  // becomes dirty as for Modify. For taking the change back only the bytes
-  // it replaces are kept, not the whole page.
-  // REQUIRES: offset + size <= page_size().
-  Status Patch(uint32_t page_no, size_t offset, const uint8_t* data, size_t size, uint8_t role);
   // Marks page_no dirty with bytes the encoder makes later.
   void StageUnencoded(uint32_t page_no, uint8_t role);
   void set_encoder(Encoder encoder) { encoder_ = std::move(encoder); }
@@ -278,16 +273,11 @@ class Pager : public PageSource {
   uint64_t changes_ = 0;
 
   // A page's state at BeginUndo: whether it was dirty, and then its bytes.
-  // A page changed only by Patch keeps just the bytes each patch replaced
-  // (old, oldest first); once changed otherwise, its whole bytes (whole),
-  // to which the older patches are undone.
   struct Kept {
     bool dirty = false;
     bool unencoded = false;
-    bool whole = false;
     uint8_t role = 0;
     std::vector<uint8_t> bytes;
-    std::vector<std::pair<uint32_t, uint8_t>> old;  // (offset, byte)
   };
   bool undoing_ = false;
   std::unordered_map<uint32_t, Kept> kept_;

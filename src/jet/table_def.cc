@@ -501,29 +501,26 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
                        const std::vector<std::pair<size_t, uint32_t>>& fields) {
   const uint32_t ps = w->pager()->page_size();
   const format::Layout& L = w->layout();
+  // Each page of the chain is asked for once (changed pages stay put).
+  std::vector<uint8_t*> pages(def.def_pages.size(), nullptr);
   for (const auto& [offset, value] : fields) {
     uint8_t b[4];
     format::Store32(b, value);
-    // Byte k of the field: page i of the chain, at offset at.
-    auto place = [&](size_t k, size_t* i, size_t* at) {
-      *at = offset + k;
-      *i = 0;
-      if (*at >= ps) {
-        *at -= ps;
-        *i = 1 + *at / (ps - L.tdef_continuation);
-        *at = L.tdef_continuation + *at % (ps - L.tdef_continuation);
+    for (int k = 0; k < 4; ++k) {
+      size_t at = offset + k;
+      size_t i = 0;
+      if (at >= ps) {
+        at -= ps;
+        i = 1 + at / (ps - L.tdef_continuation);
+        at = L.tdef_continuation + at % (ps - L.tdef_continuation);
       }
-    };
-    for (size_t k = 0; k < 4;) {
-      size_t i = 0, at = 0;
-      place(k, &i, &at);
       if (i >= def.def_pages.size()) return Corrupt("table definition chain");
-      // The bytes of the field on this page, at most all four.
-      size_t n = 1;
-      while (k + n < 4 && at + n < ps) ++n;
-      Status s = w->Patch(def.def_pages[i], at, b + k, n, i == 0 ? kRoleDefHead : kRoleDef);
-      if (!s.ok()) return s;
-      k += n;
+      if (pages[i] == nullptr) {
+        Result<uint8_t*> page = w->Modify(def.def_pages[i], i == 0 ? kRoleDefHead : kRoleDef);
+        if (!page.ok()) return page.status();
+        pages[i] = *page;
+      }
+      pages[i][at] = b[k];
     }
   }
   return Status::Ok();

@@ -920,22 +920,18 @@ Status RemoveDeletedEntries(DatabaseState* db) {
 // page is laid out again); a moved row's bytes are freed too.
 Status FlagRowDeleted(PageWriter* w, RowPointer rp) {
   const format::Layout& L = w->layout();
-  const uint8_t* page = nullptr;
-  Status s = w->pager()->Read(rp.page, &page);
-  if (!s.ok()) return s;
-  if (rp.row >= DataPageRowCount(page, L)) return Corrupt("the row is missing");
+  Result<uint8_t*> page = w->Modify(rp.page, kRoleData);
+  if (!page.ok()) return page.status();
+  if (rp.row >= DataPageRowCount(*page, L)) return Corrupt("the row is missing");
   uint32_t start = 0, end = 0;
   uint16_t flags = 0;
   uint32_t moved = 0;
-  if (LocateRow(page, L, rp.row, &start, &end, &flags) && (flags & format::kRowOverflow) &&
+  if (LocateRow(*page, L, rp.row, &start, &end, &flags) && (flags & format::kRowOverflow) &&
       end - start >= 4) {
-    moved = format::Load32(page + start);
+    moved = format::Load32(*page + start);
   }
-  const size_t entry = L.data_row_offsets + 2 * rp.row;
-  uint8_t flagged[2];
-  format::Store16(flagged, static_cast<uint16_t>(format::Load16(page + entry) | kSlotFreed));
-  s = w->Patch(rp.page, entry, flagged, 2, kRoleData);
-  if (!s.ok()) return s;
+  uint8_t* entry = *page + L.data_row_offsets + 2 * rp.row;
+  format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | kSlotFreed));
   return moved != 0 ? FreeSlot(w, moved) : Status::Ok();
 }
 
