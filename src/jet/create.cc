@@ -533,7 +533,7 @@ Result<uint32_t> BuildIndex(PageWriter* w, uint32_t tdef_page, const KeyedRows& 
     return *p;
   };
   std::vector<BuiltIndexPage> built;
-  Result<uint32_t> root = BuildIndexTree(entries, tdef_page, kPageSize, take, &built);
+  Result<uint32_t> root = BuildIndexTree(entries, tdef_page, true, kPageSize, 0, take, &built);
   if (!alloc.ok()) return alloc;
   if (!root.ok()) return root;
   for (const BuiltIndexPage& b : built) {

@@ -155,6 +155,9 @@ class RowView {
   }
 
   bool jet4() const { return jet4_; }
+  // The row's bytes, as given to Init.
+  const uint8_t* data() const { return row_; }
+  uint32_t size() const { return size_; }
   // Whether column c has a value (for Yes/No: its value).
   bool Present(const ColumnDef& c) const {
     if (c.number >= column_count_) return false;

@@ -334,6 +334,9 @@ Result<std::string> DumpJson(Database& db) {
   if (st == nullptr || !st->open) {
     return ObjectInvalid();
   }
+  // Changes not yet written show in the indexes too.
+  Status settled = st->SettleIndexes();
+  if (!settled.ok()) return settled;
   std::string out = "{\"format\": \"";
   out += st->jet4 ? "V2000 [VERSION_4]" : "V1997 [VERSION_3]";
   out += "\", \"tables\": [";

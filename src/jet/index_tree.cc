@@ -3,6 +3,7 @@
 #include "jet/index_tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -18,29 +19,72 @@ Status KeyTooLongForPage() {
   return Status(Code::kUnsupported, "An index key is too long for an index page.");
 }
 
-// Whether the page's entries fit in its entry space, with its shared prefix
-// set as they now stand.
-bool Fits(IndexPage& p) {
-  const uint32_t space = IndexPageLayout::For(true).entry_space();
-  p.prefix = SharedPrefixSize(p, true);
-  return EncodedEntriesSize(p) <= space;
+// Bytes the keys a and b share at their start, at most cap.
+size_t CommonPrefix(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t cap) {
+  const size_t n = std::min({a.size(), b.size(), cap});
+  size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
 }
 
-// Gives one level's pages numbers, links them as siblings and encodes them
-// into *pages; the numbers in the level's order.
-Result<std::vector<uint32_t>> EmitLevel(std::vector<IndexPage>* level, uint32_t page_size,
+// A page being filled with entries in key order, its encoded size kept as
+// they come: what the first and the last entry share, all share, and each
+// entry after the first leaves that prefix out.
+class PageFill {
+ public:
+  PageFill(bool jet4, size_t pointer)
+      : space_(IndexPageLayout::For(jet4).entry_space()),
+        cap_(jet4 ? 0xffff : 0xff),
+        pointer_(pointer) {}
+
+  // Whether e fits after the entries of page.
+  bool Takes(const IndexPage& page, const IndexEntry& e) const {
+    if (page.entries.empty()) return e.key.size() + pointer_ <= space_;
+    const size_t prefix = std::min(prefix_, CommonPrefix(page.entries.front().key, e.key, cap_));
+    const size_t n = page.entries.size() + 1;
+    return full_ + e.key.size() + pointer_ - (n - 1) * prefix <= space_;
+  }
+  // Adds e (which Takes) to page.
+  void Add(IndexPage* page, IndexEntry e) {
+    prefix_ = page->entries.empty()
+                  ? cap_
+                  : std::min(prefix_, CommonPrefix(page->entries.front().key, e.key, cap_));
+    full_ += e.key.size() + pointer_;
+    page->entries.push_back(std::move(e));
+  }
+  void Clear() {
+    full_ = 0;
+    prefix_ = cap_;
+  }
+
+ private:
+  size_t space_;
+  size_t cap_;
+  size_t pointer_;
+  size_t full_ = 0;  // entry bytes without prefixes
+  size_t prefix_ = 0;
+};
+
+// Gives one level's pages numbers (the root root_page when set), links them
+// as siblings and encodes them into *pages; the numbers in the level's order.
+Result<std::vector<uint32_t>> EmitLevel(std::vector<IndexPage>* level, bool jet4,
+                                        uint32_t page_size, uint32_t root_page,
                                         const std::function<uint32_t()>& allocate,
                                         std::vector<BuiltIndexPage>* pages) {
   std::vector<uint32_t> numbers;
-  for (size_t i = 0; i < level->size(); ++i) numbers.push_back(allocate());
+  if (level->size() == 1 && root_page != 0) {
+    numbers.push_back(root_page);
+  } else {
+    for (size_t i = 0; i < level->size(); ++i) numbers.push_back(allocate());
+  }
   for (size_t i = 0; i < level->size(); ++i) {
     IndexPage& page = (*level)[i];
     page.prev_page = i > 0 ? numbers[i - 1] : 0;
     page.next_page = i + 1 < level->size() ? numbers[i + 1] : 0;
-    Fits(page);
+    page.prefix = SharedPrefixSize(page, jet4);
     BuiltIndexPage built;
     built.page = numbers[i];
-    Status s = EncodeIndexPage(page, true, page_size, &built.bytes);
+    Status s = EncodeIndexPage(page, jet4, page_size, &built.bytes);
     if (!s.ok()) return s;
     pages->push_back(std::move(built));
   }
@@ -48,21 +92,23 @@ Result<std::vector<uint32_t>> EmitLevel(std::vector<IndexPage>* level, uint32_t 
 }
 
 // Leaves: each as full as it goes.
-Status FillLeaves(const std::vector<IndexEntry>& sorted, uint32_t table_page,
+Status FillLeaves(const std::vector<IndexEntry>& sorted, uint32_t table_page, bool jet4,
                   std::vector<IndexPage>* level) {
   IndexPage cur;
   cur.type = kIndexLeafPage;
   cur.table_page = table_page;
+  PageFill fill(jet4, 4);
   for (const IndexEntry& e : sorted) {
-    cur.entries.push_back(e);
-    if (Fits(cur)) continue;
-    cur.entries.pop_back();
-    if (cur.entries.empty()) return KeyTooLongForPage();
-    level->push_back(cur);
-    cur.entries.assign(1, e);
-    if (!Fits(cur)) return KeyTooLongForPage();
+    if (!fill.Takes(cur, e)) {
+      if (cur.entries.empty()) return KeyTooLongForPage();
+      level->push_back(std::move(cur));
+      cur.entries.clear();
+      fill.Clear();
+      if (!fill.Takes(cur, e)) return KeyTooLongForPage();
+    }
+    fill.Add(&cur, e);
   }
-  level->push_back(cur);
+  level->push_back(std::move(cur));
   return Status::Ok();
 }
 
@@ -70,20 +116,21 @@ Status FillLeaves(const std::vector<IndexEntry>& sorted, uint32_t table_page,
 // every child but the last, which is the page's tail child and has no entry.
 // *carried gets each new page's last entry (its tail's).
 Status FillIntermediateLevel(const std::vector<IndexEntry>& children, uint32_t table_page,
-                             std::vector<IndexPage>* upper, std::vector<IndexEntry>* carried) {
+                             bool jet4, std::vector<IndexPage>* upper,
+                             std::vector<IndexEntry>* carried) {
   size_t i = 0;
   while (i < children.size()) {
     IndexPage cur;
     cur.type = kIndexIntermediatePage;
     cur.table_page = table_page;
     cur.flags = 1;
+    PageFill fill(jet4, 8);
     while (i < children.size()) {
-      cur.entries.push_back(children[i]);
-      if (!Fits(cur)) {
-        cur.entries.pop_back();
+      if (!fill.Takes(cur, children[i])) {
         if (cur.entries.empty()) return KeyTooLongForPage();
         break;
       }
+      fill.Add(&cur, children[i]);
       ++i;
     }
     // The next child is the tail; with none left the last entry becomes it.
@@ -114,13 +161,15 @@ Status FillIntermediateLevel(const std::vector<IndexEntry>& children, uint32_t t
 }  // namespace
 
 Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t table_page,
-                                uint32_t page_size, const std::function<uint32_t()>& allocate,
+                                bool jet4, uint32_t page_size, uint32_t root_page,
+                                const std::function<uint32_t()>& allocate,
                                 std::vector<BuiltIndexPage>* pages) {
   std::vector<IndexPage> level;
-  Status s = FillLeaves(sorted, table_page, &level);
+  Status s = FillLeaves(sorted, table_page, jet4, &level);
   if (!s.ok()) return s;
   // Each child's last entry, as its parent carries it.
-  Result<std::vector<uint32_t>> numbers = EmitLevel(&level, page_size, allocate, pages);
+  Result<std::vector<uint32_t>> numbers =
+      EmitLevel(&level, jet4, page_size, root_page, allocate, pages);
   if (!numbers.ok()) return numbers.status();
   std::vector<IndexEntry> children;
   for (size_t i = 0; i < level.size(); ++i) {
@@ -131,9 +180,9 @@ Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t 
   while (children.size() > 1) {
     std::vector<IndexPage> upper;
     std::vector<IndexEntry> carried;
-    s = FillIntermediateLevel(children, table_page, &upper, &carried);
+    s = FillIntermediateLevel(children, table_page, jet4, &upper, &carried);
     if (!s.ok()) return s;
-    numbers = EmitLevel(&upper, page_size, allocate, pages);
+    numbers = EmitLevel(&upper, jet4, page_size, root_page, allocate, pages);
     if (!numbers.ok()) return numbers.status();
     children.clear();
     for (size_t k = 0; k < upper.size(); ++k) {
@@ -148,10 +197,10 @@ Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t 
 // ---- Changing a tree in place ----
 
 int CompareEntry(const IndexEntry& a, const std::vector<uint8_t>& key, RowPointer row) {
-  const int c = std::lexicographical_compare(a.key.begin(), a.key.end(), key.begin(), key.end())
-                    ? -1
-                    : (a.key == key ? 0 : 1);
-  if (c != 0) return c;
+  const size_t n = std::min(a.key.size(), key.size());
+  const int m = n == 0 ? 0 : std::memcmp(a.key.data(), key.data(), n);
+  if (m != 0) return m < 0 ? -1 : 1;
+  if (a.key.size() != key.size()) return a.key.size() < key.size() ? -1 : 1;
   const uint64_t x = (static_cast<uint64_t>(a.row.page) << 8) | a.row.row;
   const uint64_t y = (static_cast<uint64_t>(row.page) << 8) | row.row;
   return x < y ? -1 : (x == y ? 0 : 1);

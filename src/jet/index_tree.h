@@ -42,17 +42,19 @@ struct BuiltIndexPage {
   std::vector<uint8_t> bytes;
 };
 
-// Builds a Jet 4 index tree over entries (sorted by key, then row pointer):
+// Builds an index tree over entries (sorted by key, then row pointer):
 // leaves filled in order, each as full as it goes and with the longest
 // shared prefix, chained by previous/next; then levels of intermediate pages
 // until one page is left: the root, whose number is returned. As Access
 // writes them, an intermediate page has an entry (the child's last key) for
 // each child but its last, which is the page's tail. An empty index is one
 // empty leaf. allocate() gives the page number of each page in the order
-// they are made (leaves first, the root last).
+// they are made (leaves first, the root last); with root_page not 0 the root
+// goes on that page instead (an index keeps the root its definition names).
 // Fails with kUnsupported when one key does not fit on a page.
 Result<uint32_t> BuildIndexTree(const std::vector<IndexEntry>& sorted, uint32_t table_page,
-                                uint32_t page_size, const std::function<uint32_t()>& allocate,
+                                bool jet4, uint32_t page_size, uint32_t root_page,
+                                const std::function<uint32_t()>& allocate,
                                 std::vector<BuiltIndexPage>* pages);
 
 // ---- Changing a tree in place ----

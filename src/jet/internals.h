@@ -81,8 +81,70 @@ struct DatabaseState {
   std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> long_value_maps;
   // Long-value pages of each table where freed rows left room.
   std::unordered_map<uint32_t, std::set<uint32_t>> long_value_room;
+  // A batch that adds rows to a table whose indexes were all empty when it
+  // began (a table just emptied and now filled again) keeps the rows' index
+  // entries here instead of inserting them one at a time; when the batch is
+  // written they are sorted and each index is built whole on its root page
+  // (BuildIndexTree, as a new table's are), before anything else of the
+  // batch is written.
+  struct BulkIndex {
+    uint32_t root = 0;        // the root page, an empty leaf until built
+    uint32_t used_pages = 0;  // row pointer of the index's usage map
+    bool unique = false;
+    std::vector<uint8_t> key_bytes;  // the keys, one after another
+    struct Entry {
+      uint64_t head = 0;  // the key's first 8 bytes, big-endian, zero-padded
+      uint32_t at = 0;    // of the key in key_bytes
+      uint32_t size = 0;
+      uint32_t row = 0;  // row pointer
+    };
+    std::vector<Entry> entries;
+    // A unique index's keys, for the duplicate check of the next rows: a
+    // hash table of entry numbers + 1 (0: empty), at most half full.
+    std::vector<uint32_t> key_slots;
+  };
+  struct BulkIndexes {
+    uint32_t table = 0;              // definition page; 0 while no batch collects
+    std::vector<BulkIndex> indexes;  // by real index
+    size_t bytes = 0;                // held for them, roughly
+    void Clear() {
+      table = 0;
+      indexes.clear();
+      bytes = 0;
+    }
+  };
+  BulkIndexes bulk;
+  // The rows a batch deleted whose index entries are still to go: their
+  // stored bytes, from which their keys are made and their entries removed
+  // once anything reads the table's indexes or the batch is written
+  // (before its other pages), unless the table was emptied meanwhile, which
+  // empties its indexes whole.
+  struct DeletedRows {
+    uint32_t table = 0;  // definition page; 0: none held
+    TableDef def;        // as the batch began (deletes keep every root)
+    std::vector<uint8_t> bytes;
+    struct Row {
+      uint32_t at = 0;  // in bytes
+      uint32_t size = 0;
+      uint32_t ptr = 0;  // the row pointer its entries name
+    };
+    std::vector<Row> rows;
+    void Clear() {
+      table = 0;
+      def = TableDef();
+      bytes = {};
+      rows = {};
+    }
+  };
+  DeletedRows deleted;
+  // Brings the batch's index pages up to date, unwritten: the entries of
+  // deleted rows removed, collected entries built (bulk, deleted). Index
+  // pages read through the pager before it may still list deleted rows and
+  // lack added ones. On failure the batch is dropped (Discard).
+  Status SettleIndexes();
   // Writes the batch to the file in an order that keeps it readable if the
-  // process stops between any two page writes (see write.cc).
+  // process stops between any two page writes (see write.cc); settles the
+  // indexes first.
   Status Flush();
   // Drops the batch unwritten; nothing read before is trusted afterwards.
   void Discard();

@@ -348,6 +348,14 @@ Status PageFile::ReadPages(uint32_t first, uint32_t count, uint8_t* buf) {
   return Status::Ok();
 }
 
+Status PageFile::WritePages(uint32_t first, uint32_t count, const uint8_t* buf) {
+  for (uint32_t i = 0; i < count; ++i) {
+    Status s = WritePage(first + i, buf + static_cast<size_t>(i) * page_size());
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 Status ReadFileStart(const std::string& path, uint8_t* buf, size_t size, size_t* got) {
   *got = 0;
   std::intptr_t file = 0;
@@ -453,6 +461,19 @@ Status FilePageFile::WritePage(uint32_t page_no, const uint8_t* buf) {
     return Status(Code::kIoError, "Disk or network error.");
   }
   if (page_no >= page_count_) page_count_ = page_no + 1;
+  return Status::Ok();
+}
+
+Status FilePageFile::WritePages(uint32_t first, uint32_t count, const uint8_t* buf) {
+  if (read_only_) return ReadOnlyObject();
+  if (count == 0) return Status::Ok();
+  if (first >= page_count_ + kMaxPagesAhead) return PageMissing(first);
+  ahead_pages_ = 0;
+  if (!WriteAt(file_, buf, static_cast<size_t>(count) * page_size_,
+               static_cast<uint64_t>(first) * page_size_)) {
+    return Status(Code::kIoError, "Disk or network error.");
+  }
+  page_count_ = std::max(page_count_, first + count);
   return Status::Ok();
 }
 
@@ -656,12 +677,30 @@ Status Pager::Flush(const Ranker& rank) {
   }
   std::sort(order.begin(), order.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [key, e] : order) {
-    Status s = file_->WritePage(e->page_no, e->bytes.data());
+  std::vector<uint8_t> run;
+  const size_t size = file_->page_size();
+  for (size_t i = 0; i < order.size();) {
+    // Pages next to each other both in the order and in the file.
+    size_t j = i + 1;
+    while (j < order.size() && j - i < kMaxWriteRun &&
+           order[j].second->page_no == order[j - 1].second->page_no + 1) {
+      ++j;
+    }
+    Status s;
+    if (j == i + 1) {
+      s = file_->WritePage(order[i].second->page_no, order[i].second->bytes.data());
+    } else {
+      run.resize((j - i) * size);
+      for (size_t k = i; k < j; ++k) {
+        std::memcpy(run.data() + (k - i) * size, order[k].second->bytes.data(), size);
+      }
+      s = file_->WritePages(order[i].second->page_no, static_cast<uint32_t>(j - i), run.data());
+    }
     if (!s.ok()) {
       Discard();
       return s;
     }
+    i = j;
   }
   for (Entry& e : dirty_) e.dirty = false;
   lru_.splice(lru_.begin(), dirty_);
@@ -696,6 +735,8 @@ void Pager::Remember(uint32_t page_no) {
   k.dirty = true;
   k.unencoded = it->second->unencoded;
   k.role = it->second->role;
+  // Bytes the encoder makes are made again after a roll back.
+  if (k.unencoded) return;
   if (!spare_.empty()) {
     k.bytes = std::move(spare_.back());
     spare_.pop_back();
@@ -713,6 +754,7 @@ void Pager::RollBack() {
       map_.erase(it);
     }
     if (!k.dirty) continue;  // the file holds what the page was
+    if (k.unencoded) k.bytes.resize(page_size());
     dirty_.push_back(Entry{page_no, std::move(k.bytes), true, k.unencoded, k.role});
     map_[page_no] = std::prev(dirty_.end());
   }

@@ -40,6 +40,10 @@ class PageFile {
   // Writes page_size() bytes from buf as page page_no; a page_no at or past
   // page_count() makes the file longer (pages skipped over read as zeros).
   virtual Status WritePage(uint32_t page_no, const uint8_t* buf) = 0;
+  // Writes the count pages from first on from buf (count * page_size()
+  // bytes), in ascending order: a run cut short leaves the first of them
+  // written and the rest as they were.
+  virtual Status WritePages(uint32_t first, uint32_t count, const uint8_t* buf);
   virtual Status Sync() = 0;
   virtual uint32_t page_count() const = 0;
   virtual uint32_t page_size() const = 0;
@@ -86,6 +90,8 @@ class FilePageFile : public PageFile {
   // ahead.
   Status ReadPages(uint32_t first, uint32_t count, uint8_t* buf) override;
   Status WritePage(uint32_t page_no, const uint8_t* buf) override;
+  // The pages with one call (one trip to the system).
+  Status WritePages(uint32_t first, uint32_t count, const uint8_t* buf) override;
   Status Sync() override;
   uint32_t page_count() const override { return page_count_; }
   uint32_t page_size() const override { return page_size_; }
@@ -209,9 +215,12 @@ class Pager : public PageSource {
   bool has_encoder() const { return static_cast<bool>(encoder_); }
 
   // Writes every dirty page: past-the-end pages ascending, then by rank and
-  // page number. On a failed write every dirty page and cached copy is
-  // dropped (what the file holds is then unknown) and the error returned.
+  // page number; pages next to each other in that order and in the file go
+  // in one write (PageFile::WritePages), up to kMaxWriteRun. On a failed
+  // write every dirty page and cached copy is dropped (what the file holds
+  // is then unknown) and the error returned.
   Status Flush(const Ranker& rank);
+  static constexpr uint32_t kMaxWriteRun = 64;
   // Drops every dirty page unwritten, and the cache.
   void Discard();
 

@@ -501,6 +501,8 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
                        const std::vector<std::pair<size_t, uint32_t>>& fields) {
   const uint32_t ps = w->pager()->page_size();
   const format::Layout& L = w->layout();
+  // Each page of the chain is asked for once (changed pages stay put).
+  std::vector<uint8_t*> pages(def.def_pages.size(), nullptr);
   for (const auto& [offset, value] : fields) {
     uint8_t b[4];
     format::Store32(b, value);
@@ -513,9 +515,12 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
         at = L.tdef_continuation + at % (ps - L.tdef_continuation);
       }
       if (i >= def.def_pages.size()) return Corrupt("table definition chain");
-      Result<uint8_t*> page = w->Modify(def.def_pages[i], i == 0 ? kRoleDefHead : kRoleDef);
-      if (!page.ok()) return page.status();
-      (*page)[at] = b[k];
+      if (pages[i] == nullptr) {
+        Result<uint8_t*> page = w->Modify(def.def_pages[i], i == 0 ? kRoleDefHead : kRoleDef);
+        if (!page.ok()) return page.status();
+        pages[i] = *page;
+      }
+      pages[i][at] = b[k];
     }
   }
   return Status::Ok();

@@ -15,11 +15,17 @@
 //   2. the data page that takes the row (the row exists, unindexed);
 //   3. usage maps naming a new page;
 //   4. index pages: new pages of a split first, then the pages pointing to
-//      them, from the leaves up; a new root before the definition naming it;
+//      them, from the leaves up; a new root before the definition naming it.
+//      An index built whole (a batch that fills a table whose indexes were
+//      empty, DatabaseState::bulk) is built before the batch is written: its
+//      new pages go with step 1, its usage map with step 3, and its root,
+//      the page the definition names all along, here;
 //   5. the table definition (row count, AutoNumber counter, index roots and
 //      index row counts) last.
-// A delete flags the row and removes its index entries before the row count
-// drops; a change rewrites the index entries after the row.
+// A delete flags the row and drops the row count; its index entries are
+// removed when its batch is written, and written before the row (a batch of
+// deletes writes index pages first, kShrinkRank); a change rewrites the
+// index entries after the row.
 //
 // Long values (Memo, OLE) of deleted rows, and those a change replaces, are
 // freed only once the batch that stopped pointing to them is written: their
@@ -30,6 +36,7 @@
 // Long values a change leaves as they were keep their rows.
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -352,6 +359,8 @@ class ChangeUndo {
     w_->RollBack();
     db.batch_kind = kind_;
     db.batch_table = table_;
+    // A batch this change began collects nothing yet.
+    if (kind_ == 0) db.bulk.Clear();
     if (had_long_value_page_) {
       db.long_value_pages[st_->def.page] = long_value_page_;
     } else {
@@ -389,17 +398,86 @@ class ChangeUndo {
   uint32_t long_value_page_ = 0;
 };
 
+// Index entries a batch collects (DatabaseState::bulk) before it is
+// written, in bytes.
+constexpr size_t kMaxBulkBytes = size_t{64} << 20;
+
+// A batch that begins by adding a row to a table whose indexes are all
+// empty collects their entries (DatabaseState::bulk) instead of inserting
+// them. A root that cannot be read leaves the rows to be inserted one at a
+// time, which then meets the same fault.
+void StartBulk(RecordSetState& st) {
+  DatabaseState& db = *st.db;
+  const TableDef& def = st.def;
+  db.bulk.Clear();
+  if (def.real_indexes.empty()) return;
+  PageWriter w(&db);
+  std::vector<DatabaseState::BulkIndex> indexes(def.real_indexes.size());
+  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
+    const RealIndexDef& ri = def.real_indexes[x];
+    Result<IndexPage*> root = w.Node(ri.root_page);
+    if (!root.ok() || !(*root)->leaf() || !(*root)->entries.empty()) return;
+    indexes[x].root = ri.root_page;
+    indexes[x].used_pages = ri.used_pages;
+    indexes[x].unique = UniqueReal(def, x);
+  }
+  db.bulk.table = def.page;
+  db.bulk.indexes = std::move(indexes);
+}
+
+// FNV-1a over a key's bytes.
+uint64_t KeyHash(const uint8_t* d, size_t n) {
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ d[i]) * 1099511628211ull;
+  return h;
+}
+
+// Whether a unique index's collected keys hold key.
+bool HasCollectedKey(const DatabaseState::BulkIndex& bi, const std::vector<uint8_t>& key) {
+  if (bi.key_slots.empty()) return false;
+  const size_t mask = bi.key_slots.size() - 1;
+  for (size_t i = KeyHash(key.data(), key.size()) & mask;; i = (i + 1) & mask) {
+    const uint32_t slot = bi.key_slots[i];
+    if (slot == 0) return false;
+    const DatabaseState::BulkIndex::Entry& e = bi.entries[slot - 1];
+    if (e.size == key.size() && std::memcmp(bi.key_bytes.data() + e.at, key.data(), e.size) == 0) {
+      return true;
+    }
+  }
+}
+
+// Puts entry number n of a unique index in its hash table of keys.
+void AddCollectedKey(DatabaseState::BulkIndex* bi, uint32_t n) {
+  auto place = [bi](uint32_t k) {
+    const DatabaseState::BulkIndex::Entry& e = bi->entries[k];
+    const size_t mask = bi->key_slots.size() - 1;
+    size_t i = KeyHash(bi->key_bytes.data() + e.at, e.size) & mask;
+    while (bi->key_slots[i] != 0) i = (i + 1) & mask;
+    bi->key_slots[i] = k + 1;
+  };
+  if (2 * (size_t{n} + 1) > bi->key_slots.size()) {
+    bi->key_slots.assign(std::bit_ceil(std::max<size_t>(1024, 4 * (size_t{n} + 1))), 0);
+    for (uint32_t k = 0; k < n; ++k) place(k);
+  }
+  place(n);
+}
+
+// Whether rows added to the table go to the batch's collected entries.
+bool Collecting(const RecordSetState& st) { return st.db->bulk.table == st.def.page; }
+
 // Called before a change stages its first page: a batch of another table or
 // kind is written first, then the undo record starts. Until the change ends
 // well, every record set of the table rereads the definition.
-Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo) {
+Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo, bool adding = false) {
   DatabaseState& db = *st.db;
   if (db.batch_kind != 0 &&
       (db.batch_kind != kind || db.batch_table != st.def.page ||
-       db.pager->dirty_pages() > kMaxBatchPages || db.index_nodes.size() > kMaxIndexNodes)) {
+       db.pager->dirty_pages() > kMaxBatchPages || db.index_nodes.size() > kMaxIndexNodes ||
+       db.bulk.bytes > kMaxBulkBytes)) {
     Status s = db.Flush();
     if (!s.ok()) return s;
   }
+  const bool new_batch = db.batch_kind == 0;
   if (db.batch_kind == 0 && db.index_nodes.size() > kMaxIndexNodes) db.index_nodes.clear();
   if (!db.pager->has_encoder()) {
     DatabaseState* state = &db;
@@ -415,6 +493,10 @@ Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo) {
     });
   }
   undo->Start();
+  if (new_batch) {
+    db.bulk.Clear();
+    if (adding) StartBulk(st);
+  }
   db.batch_kind = kind;
   db.batch_table = st.def.page;
   ++db.table_versions[st.def.page];
@@ -478,6 +560,13 @@ Status CheckKeys(RecordSetState& st, PageWriter* w, const PendingRow& p, RowChan
     }
     if (PrimaryReal(def, x) && any_null) return NullInPrimaryKey();
     if (!UniqueReal(def, x) || any_null || !ch->keys.known[x] || SameKey(p, *ch, x)) continue;
+    if (p.adding && Collecting(st)) {
+      // The tree is empty; the batch's rows are in its collected keys.
+      if (HasCollectedKey(st.db->bulk.indexes[x], ch->keys.keys[x])) {
+        return DuplicateKey(IndexNameOf(def, x));
+      }
+      continue;
+    }
     IndexEditor ed(w, def.page, def.real_indexes[x].root_page);
     Result<bool> dup = ed.Contains(ch->keys.keys[x]);
     if (!dup.ok()) return dup.status();
@@ -681,25 +770,150 @@ Status UpdateIndexes(RecordSetState& st, PageWriter* w, const PendingRow& p, con
   return Status::Ok();
 }
 
-// The keys of the current row (only its indexed columns are read), and the
-// LVAL rows of its long values, to be freed after it.
-Status ReadDeletedRow(RecordSetState& st, RowKeys* keys, std::vector<uint32_t>* long_value_rows) {
-  std::vector<Value> values(st.def.columns.size());
+// The added row's index entries, to the batch's collected ones.
+void CollectEntries(DatabaseState::BulkIndexes* bulk, const RowKeys& keys, uint32_t ptr) {
+  for (size_t x = 0; x < bulk->indexes.size(); ++x) {
+    if (!keys.listed[x]) continue;
+    DatabaseState::BulkIndex& bi = bulk->indexes[x];
+    const std::vector<uint8_t>& k = keys.keys[x];
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < k.size() ? k[i] : 0);
+    bi.entries.push_back(
+        {head, static_cast<uint32_t>(bi.key_bytes.size()), static_cast<uint32_t>(k.size()), ptr});
+    bi.key_bytes.insert(bi.key_bytes.end(), k.begin(), k.end());
+    bulk->bytes += k.size() + sizeof(DatabaseState::BulkIndex::Entry) + (bi.unique ? 8 : 0);
+    if (bi.unique) AddCollectedKey(&bi, static_cast<uint32_t>(bi.entries.size() - 1));
+  }
+}
+
+// Builds each index the batch collected entries for on its root page, its
+// other pages new, and names them in the index's usage map (see
+// DatabaseState::bulk). The collected entries are let go as they are used.
+Status BuildCollectedIndexes(DatabaseState* db) {
+  PageWriter w(db);
+  for (DatabaseState::BulkIndex& bi : db->bulk.indexes) {
+    if (bi.entries.empty()) continue;
+    const uint8_t* bytes = bi.key_bytes.data();
+    using Entry = DatabaseState::BulkIndex::Entry;
+    auto before = [bytes](const Entry& a, const Entry& b) {
+      if (a.head != b.head) return a.head < b.head;
+      const int c = std::memcmp(bytes + a.at, bytes + b.at, std::min(a.size, b.size));
+      if (c != 0) return c < 0;
+      return a.size != b.size ? a.size < b.size : a.row < b.row;
+    };
+    // Rows often come in the order of an index (the primary key's).
+    if (!std::is_sorted(bi.entries.begin(), bi.entries.end(), before)) {
+      std::sort(bi.entries.begin(), bi.entries.end(), before);
+    }
+    std::vector<IndexEntry> sorted(bi.entries.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      const Entry& e = bi.entries[i];
+      sorted[i].key.assign(bytes + e.at, bytes + e.at + e.size);
+      sorted[i].row = RowPointer{format::PointerPage(e.row), format::PointerSlot(e.row)};
+    }
+    bi.entries = {};
+    bi.key_bytes = {};
+    bi.key_slots = {};
+    Status alloc = Status::Ok();
+    std::vector<uint32_t> added;
+    auto take = [&]() -> uint32_t {
+      Result<uint32_t> p = w.Allocate();
+      if (!p.ok()) {
+        if (alloc.ok()) alloc = p.status();
+        return 0;
+      }
+      added.push_back(*p);
+      return *p;
+    };
+    std::vector<BuiltIndexPage> built;
+    Result<uint32_t> root = BuildIndexTree(sorted, db->bulk.table, db->jet4, w.pager()->page_size(),
+                                           bi.root, take, &built);
+    if (!alloc.ok()) return alloc;
+    if (!root.ok()) return root.status();
+    sorted = {};
+    for (const BuiltIndexPage& b : built) {
+      Status s = w.Put(b.page, b.bytes, kRoleIndex);
+      if (!s.ok()) return s;
+    }
+    w.Written();
+    if (added.empty()) continue;
+    Result<std::vector<uint32_t>> had =
+        ReadUsageMap(*w.pager(), bi.used_pages, w.pager()->page_count());
+    if (!had.ok()) return had.status();
+    std::set<uint32_t> all(had->begin(), had->end());
+    all.insert(added.begin(), added.end());
+    Status s = w.RewriteMap(bi.used_pages, std::vector<uint32_t>(all.begin(), all.end()));
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+// The values of a stored row's indexed columns (the others left Null).
+Status IndexedValues(const TableDef& def, const RowView& row, PageSource& pages, uint16_t code_page,
+                     std::vector<Value>* values) {
+  values->assign(def.columns.size(), Value());
+  for (const RealIndexDef& ri : def.real_indexes) {
+    for (const IndexColumnDef& ic : ri.columns) {
+      if (ic.position < 0 || static_cast<size_t>(ic.position) >= values->size()) {
+        return Corrupt("an index names no column");
+      }
+      Result<Value> v = DecodeValue(row, def.columns[ic.position], pages, code_page);
+      if (!v.ok()) return v.status();
+      (*values)[ic.position] = std::move(v.value());
+    }
+  }
+  return Status::Ok();
+}
+
+// For the current row: which indexes list it (only its indexed columns are
+// read), and the LVAL rows of its long values, to be freed after it.
+Status ReadDeletedRow(RecordSetState& st, std::vector<bool>* listed,
+                      std::vector<uint32_t>* long_value_rows) {
   Result<const RowView*> row = st.scan->Row();
   if (!row.ok()) return row.status();
   *long_value_rows = LongValueRowsOf(*st.db->pager, st.def, **row);
+  std::vector<Value> values;
+  Status s = IndexedValues(st.def, **row, *st.db->pager, st.db->code_page, &values);
+  if (!s.ok()) return s;
+  listed->clear();
   for (const RealIndexDef& ri : st.def.real_indexes) {
+    bool all_null = true;
     for (const IndexColumnDef& ic : ri.columns) {
-      if (ic.position < 0 || static_cast<size_t>(ic.position) >= values.size()) {
-        return Corrupt("an index names no column");
-      }
-      Result<Value> v =
-          DecodeValue(**row, st.def.columns[ic.position], *st.db->pager, st.db->code_page);
-      if (!v.ok()) return v.status();
-      values[ic.position] = std::move(v.value());
+      all_null = all_null && values[ic.position].is_null();
     }
+    listed->push_back(!(all_null && (ri.flags & format::kIndexFlagIgnoreNulls)));
   }
-  return KeysOf(st.def, values, st.db->jet4, keys, true);
+  return Status::Ok();
+}
+
+// Removes the index entries of the rows the batch deleted
+// (DatabaseState::deleted): keys made from their stored bytes, and an entry
+// not found under its key found by its row.
+Status RemoveDeletedEntries(DatabaseState* db) {
+  DatabaseState::DeletedRows& d = db->deleted;
+  if (d.table == 0) return Status::Ok();
+  PageWriter w(db);
+  const TableDef& def = d.def;
+  Status s = Status::Ok();
+  std::vector<Value> values;
+  RowKeys keys;
+  for (const DatabaseState::DeletedRows::Row& r : d.rows) {
+    RowView view;
+    if (!view.Init(d.bytes.data() + r.at, r.size, w.layout(), def.var_columns > 0)) {
+      s = Corrupt("a deleted row is malformed");
+    }
+    if (s.ok()) s = IndexedValues(def, view, *db->pager, db->code_page, &values);
+    if (s.ok()) s = KeysOf(def, values, db->jet4, &keys, true);
+    const RowPointer rp{format::PointerPage(r.ptr), format::PointerSlot(r.ptr)};
+    for (size_t x = 0; x < def.real_indexes.size() && s.ok(); ++x) {
+      if (!keys.listed[x]) continue;
+      IndexEditor ed(&w, def.page, def.real_indexes[x].root_page);
+      s = keys.known[x] ? ed.Remove(keys.keys[x], rp) : ed.RemoveRow(rp);
+    }
+    if (!s.ok()) break;
+  }
+  d.Clear();
+  return s;
 }
 
 // Flags the row's slot deleted in place (its bytes count as free once the
@@ -816,6 +1030,12 @@ Status RecordSet::Update() {
   if (p.adding) FillAutoNumbers(def.columns, &p.values, &autonumber);
   s = CheckColumnRules(def.columns, p.values);
   if (!s.ok()) return s;
+  if (st.db->deleted.table != 0 || (!p.adding && Collecting(st))) {
+    // The checks below read the indexes: deleted rows leave them, and
+    // collected entries are built into them, first.
+    s = st.db->SettleIndexes();
+    if (!s.ok()) return s;
+  }
   PageWriter w(st.db.get());
   RowChange ch;
   s = CheckKeys(st, &w, p, &ch);
@@ -830,8 +1050,9 @@ Status RecordSet::Update() {
   }
 
   ChangeUndo undo(&st, &w);
-  s = BeginChange(st, kBatchGrow, &undo);
+  s = BeginChange(st, kBatchGrow, &undo, p.adding);
   if (!s.ok()) return s;
+  const bool collect = p.adding && Collecting(st);
   std::vector<uint32_t> freed;
   s = EncodeLongValues(st, &w, p, &ch, &freed);
   if (!s.ok()) return s;
@@ -846,8 +1067,10 @@ Status RecordSet::Update() {
   }
   std::vector<std::pair<size_t, uint32_t>> fields;
   std::vector<uint32_t> new_roots;
-  s = UpdateIndexes(st, &w, p, ch, &fields, &new_roots);
-  if (!s.ok()) return s;
+  if (!collect) {
+    s = UpdateIndexes(st, &w, p, ch, &fields, &new_roots);
+    if (!s.ok()) return s;
+  }
   // The definition last.
   if (p.adding) {
     AddRowCountFields(w.layout(), def, def.row_count + 1, &fields);
@@ -866,6 +1089,7 @@ Status RecordSet::Update() {
   }
   LearnLongValueMaps(&w, st.def);
   QueueFreedLongValues(st.db.get(), st.def.page, freed);
+  if (collect) CollectEntries(&st.db->bulk, ch.keys, ch.ptr);
   st.pending.reset();  // p refers into it: dropped only once done with
   EndChange(st, &undo);
   if (!st.scan->at_end()) s = st.scan->Reload();
@@ -885,32 +1109,48 @@ Status RecordSet::Delete() {
   WriteGuard guard(st.db.get());
   s = ReloadDefinition(st);
   if (!s.ok()) return s;
-  RowKeys keys;
+  std::vector<bool> listed;
   std::vector<uint32_t> long_value_rows;
-  s = ReadDeletedRow(st, &keys, &long_value_rows);
+  s = ReadDeletedRow(st, &listed, &long_value_rows);
   if (!s.ok()) return s;
+  const RowView& row = *st.scan->RowOrNull();
+  const std::vector<uint8_t> row_bytes(row.data(), row.data() + row.size());
   const uint32_t ptr = st.scan->row_pointer();
   const RowPointer rp{format::PointerPage(ptr), format::PointerSlot(ptr)};
   PageWriter w(st.db.get());
   ChangeUndo undo(&st, &w);
   s = BeginChange(st, kBatchShrink, &undo);
   if (!s.ok()) return s;
-  // Index entries first: an entry never points at a deleted row.
+  // The row's index entries go before the batch's rows are written
+  // (DatabaseState::deleted), so that no entry on disk points at a deleted
+  // row; the root of each index that lists the row is read now, and a
+  // delete refused when one cannot be.
   for (size_t x = 0; x < st.def.real_indexes.size() && s.ok(); ++x) {
-    if (!keys.listed[x]) continue;
-    IndexEditor ed(&w, st.def.page, st.def.real_indexes[x].root_page);
-    s = keys.known[x] ? ed.Remove(keys.keys[x], rp) : ed.RemoveRow(rp);
+    if (listed[x]) s = w.Node(st.def.real_indexes[x].root_page).status();
   }
   if (s.ok()) s = FlagRowDeleted(&w, rp);
   if (!s.ok()) return s;
   std::vector<std::pair<size_t, uint32_t>> fields;
   const uint32_t n = st.def.row_count > 0 ? st.def.row_count - 1 : 0;
+  const bool emptied = n == 0 && st.def.row_count != 0;
   AddRowCountFields(w.layout(), st.def, n, &fields);
   s = PatchDefinition(&w, st.def, fields);
-  if (s.ok() && n == 0 && st.def.row_count != 0) s = EmptyIndexes(st, &w);
+  if (s.ok() && emptied) s = EmptyIndexes(st, &w);
   if (!s.ok()) return s;
   if (!long_value_rows.empty()) LearnLongValueMaps(&w, st.def);
   QueueFreedLongValues(st.db.get(), st.def.page, long_value_rows);
+  DatabaseState::DeletedRows& deleted = st.db->deleted;
+  if (emptied) {
+    deleted.Clear();  // the indexes hold nothing now
+  } else {
+    if (deleted.table == 0) {
+      deleted.table = st.def.page;
+      deleted.def = st.def;
+    }
+    deleted.rows.push_back({static_cast<uint32_t>(deleted.bytes.size()),
+                            static_cast<uint32_t>(row_bytes.size()), ptr});
+    deleted.bytes.insert(deleted.bytes.end(), row_bytes.begin(), row_bytes.end());
+  }
   st.def.row_count = n;
   if (n == 0) st.insert_hint = 0;
   st.current_deleted = true;
@@ -948,18 +1188,40 @@ void DatabaseState::Discard() {
   if (pager == nullptr) return;
   pager->Discard();
   batch_kind = 0;
+  bulk.Clear();
+  deleted.Clear();
   fresh_pages.clear();
   long_value_pages.clear();
   index_nodes.clear();
   ++epoch;
 }
 
+Status DatabaseState::SettleIndexes() {
+  Status s = RemoveDeletedEntries(this);
+  if (s.ok() && bulk.table != 0) s = BuildCollectedIndexes(this);
+  bulk.Clear();
+  deleted.Clear();
+  if (!s.ok()) {
+    // The batch cannot be written whole: nothing of it is.
+    Discard();
+    long_value_room.clear();
+    freed_long_values.clear();
+  }
+  return s;
+}
+
 Status DatabaseState::Flush() {
-  if (pager == nullptr || batch_kind == 0) return Status::Ok();
+  if (pager == nullptr || batch_kind == 0) {
+    bulk.Clear();
+    deleted.Clear();
+    return Status::Ok();
+  }
+  Status s = SettleIndexes();
+  if (!s.ok()) return s;
   // Pages are written in the order kGrowRank or kShrinkRank gives their
   // roles; the long values the batch stopped pointing to are freed after.
   const int* rank = batch_kind == kBatchShrink ? kShrinkRank : kGrowRank;
-  Status s = pager->Flush([rank](uint8_t role) { return rank[role < 8 ? role : 7]; });
+  s = pager->Flush([rank](uint8_t role) { return rank[role < 8 ? role : 7]; });
   batch_kind = 0;
   fresh_pages.clear();
   if (!s.ok()) {

@@ -140,6 +140,8 @@ inline void ExpectIndexesMatchRows(jet::Database& db, const std::string& table,
                                    UnencodableKeys unencodable = UnencodableKeys::kFail) {
   using namespace jet;  // NOLINT(build/namespaces): the engine's internals
   DatabaseState* st = Internals::state(db);
+  // The batch's index changes, as they will be written.
+  ASSERT_TRUE(st->SettleIndexes().ok());
   const CatalogEntry* entry = st->FindTable(table);
   ASSERT_NE(entry, nullptr);
   Result<TableDef> def = st->LoadTable(*entry);
