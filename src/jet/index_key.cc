@@ -1,19 +1,63 @@
 // Index keys.
 //
-// Jet 4 text ("General" sort order). The sort key of a text is
+// What the text keys are known for, and the files that show it (under
+// fixtures/); everything else is refused (Code::kKeyNotEncodable, 3155)
+// rather than guessed, since a key Access would not write is a row its seeks
+// do not find:
 //
-//   inline weights | 0x01 | accent weights | [0x01 0x01 0x01 marks] | 0x00
+//   Text                              Jet 4 ("General")      Jet 3 (Access 97)
+//   --------------------------------  ---------------------  --------------------
+//   characters                        U+0020..U+024F (a),    Windows-1252 bytes
+//                                     U+2010 (b)             0x01..0xFF (c)
+//   words, case, inner spaces         known (a)              known (c, d)
+//   trailing spaces                   dropped (a)            refused: not shown
+//   accents after letters             known (a)              known (c, d)
+//   accents after spaces, digits,     known (b)              after space, no-break
+//     punctuation, marks                                     space, hyphen (c, d);
+//                                                            others refused
+//   apostrophes, hyphens, soft        any number, anywhere,  plain weights (c, d);
+//     hyphens, beside accents         beside anything (b)    an accent after an
+//                                                            apostrophe refused
+//   an accent or mark after a         refused: not shown     an accent after a
+//     character of two inline                                ligature ("æ", "ß")
+//     weights ("Æ", "ß", "œ", "_",                           or "ð ø þ": refused
+//     no-break space) or two accent
+//     bytes ("Ǆ", "Ǣ", "Ǽ")
 //
-// after trailing spaces are dropped (so "", " " and "a " equal "" and "a"):
-//   - inline weights: each character's primary weight, one or more bytes
-//     (letters ignore case: "a" and "A" give 0x4A; "æ" gives "a" "e");
-//     characters without weight add nothing;
-//   - accent weights: one byte per inline position, 0x02 for none, written up
-//     to the last accented position ("résumé": 02 0E 02 02 02 0E);
-//   - marks: apostrophe, hyphen, soft hyphen and C1 controls have no inline
-//     weight; each is written as u16 BE (0x8000 | (7 + 4 * position)), 0x06,
-//     its weight, where position counts the inline-weighted characters before
-//     it ("a-b": 80 0B 06 82).
+//   (a) peer/index-codes-jet4.mdb: table Chars, the key of each one-character
+//       text; table Words, 81 mixed texts.
+//   (b) peer/index-codes-marks-jet4.mdb: 2,018 texts with several marks, some
+//       beside spaces, digits, punctuation and accented letters (every region
+//       name of the reference data holding a mark), all keyed as stored.
+//   (c) access/jet3/testIndexCodesV1997.mdb: Table14, the key of "a" + byte +
+//       "a" for each byte; Table1, hyphens, no-break spaces and accents mixed.
+//   (d) peer/jet3-accent-keys.tsv: 49 accented names Access 97 keyed.
+//
+// Jet 4 text. The sort key is
+//
+//   inline weights | 0x01 | accent bytes | [0x01 0x01 0x01 marks] | 0x00
+//
+// after trailing spaces are dropped (so "", " " and "a " equal "" and "a").
+// Each character's one-character key (general_sort_order.inc) gives its
+// inline weights and accent bytes, or, for a mark, its mark weight:
+//   - position: a character's position counts the characters with inline
+//     weights before it, spaces, digits and punctuation included; marks and
+//     characters without weight (such as U+01F6..U+01F9, U+0218..U+024F)
+//     take none;
+//   - inline weights: each character's in turn (letters ignore case: "a" and
+//     "A" give 0x4A; "æ" gives "a" "e");
+//   - accent bytes: an accented character's byte at its position, 0x02 at
+//     each earlier position without one, written up to the last accented
+//     position ("résumé": 02 0E 02 02 02 0E; " éuab": 02 0E);
+//   - marks (apostrophe, hyphen, U+2010, soft hyphen, C1 controls): each in
+//     turn as u16 BE (0x8000 | (7 + 4 * position)), 0x06, its weight; several
+//     at one position repeat it ("a-b": 80 0B 06 82; "O'O'U": 80 0B 06 80
+//     80 0F 06 80; "''": 80 07 06 80 80 07 06 80; "-é": 51 01 0E 01 01 01 80 07
+//     06 82).
+// A character with two inline weights or two accent bytes is refused before a
+// later accent or mark: its one-character key does not show whether it
+// counts as one position, nor whether trailing 0x02 accent bytes were dropped
+// from it, and either would move the positions after it.
 // A descending text part is the ascending one inverted, then 0x00.
 //
 // Jet 3 text (Access 97 order, Windows-1252 bytes). The sort key is
@@ -21,35 +65,16 @@
 //   inline weights | nibbles 0, accents..., 0 padded with 0 to a whole byte
 //
 // with one weight byte per character (two for ligatures such as "æ" and "ß").
-// Only letters that have accented forms take an accent position: a, c, e, i,
-// n, o, s, u, y and their accented forms (the weight classes holding a
-// character whose accent nibble is not 2). Each writes its nibble, 2 for none,
-// up to the last accented letter; every other character takes no position
-// ("aäa": 60 60 60 | 02 60; "München": 6f 78 70 62 69 66 70 | 06 00, since
-// "M" takes none; "aa": 60 60 | 00). A descending part is the ascending one
-// inverted. Whether Jet 3 drops trailing spaces is not shown by the files, so
-// such texts are refused.
-//
-// The weight tables (general_sort_order.inc, jet3_sort_order.inc) were
-// learned from the leaf entries of
-// fixtures/peer/index-codes-jet4.mdb (index Ch of table Chars: the key of each
-// one-character text U+0020..U+024F) and of
-// fixtures/access/jet3/testIndexCodesV1997.mdb (index DataIndex of Table14: the
-// key of "a" + byte + "a" for each byte 0x01..0xFF). The composition rules were
-// checked against the multi-character texts of both files (table Words; Table1,
-// Table11 and others). Which Jet 3 characters take an accent position was
-// learned from the keys of 49 accented names Access 97 stored
-// (fixtures/peer/jet3-accent-keys.tsv): the plain ASCII letters outside the
-// classes above, space, no-break space, hyphen and "ƒ" take none ("-ÁA-Á":
-// 04 24 00; "- Á--Á -" with no-break spaces: 04 40).
-//
-// Mixes those files do not show are refused rather than guessed. Jet 4: a
-// mark together with accents or a second mark, an accent after a character
-// other than a plain letter, a mark after one other than a plain letter or
-// space. Jet 3: an accent after a digit, punctuation, a ligature or a letter
-// outside ASCII without accented forms ("ð", "ø", "þ"). How those count
-// positions is not known. Mark positions across spaces were learned from the
-// village files' indexes.
+// Apostrophe and hyphen have plain weights like any other character. Only
+// letters that have accented forms take an accent position: a, c, e, i, n, o,
+// s, u, y and their accented forms (the weight classes holding a character
+// whose accent nibble is not 2). Each writes its nibble, 2 for none, up to the
+// last accented letter; every other character takes no position ("aäa": 60
+// 60 60 | 02 60; "München": 6f 78 70 62 69 66 70 | 06 00, since "M" takes
+// none; "aa": 60 60 | 00). The plain ASCII letters outside the classes above,
+// space, no-break space, hyphen and "ƒ" are seen to take none ("-ÁA-Á": 04 24
+// 00; "- Á--Á -" with no-break spaces: 04 40). A descending part is the
+// ascending one inverted.
 
 #include "jet/index_key.h"
 
@@ -92,9 +117,6 @@ constexpr Jet3Char kJet3Chars[] = {
 };
 
 constexpr uint8_t kFlagAscending = 0x7F;
-constexpr uint8_t kJet4FirstLetter = 0x4A;  // Jet 4 weight of "a"
-constexpr uint8_t kJet4LastLetter = 0x78;   // Jet 4 weight of "z"
-constexpr uint8_t kJet4Space = 0x07;        // Jet 4 weight of a space inside a text
 constexpr uint8_t kNullAscending = 0x00;
 constexpr uint8_t kTextEnd = 0x01;     // Jet 4: ends the inline weights
 constexpr uint8_t kNoAccent = 0x02;    // Jet 4 accent byte, Jet 3 accent nibble
@@ -208,10 +230,12 @@ const Jet4Latin1& Jet4Latin1Weights() {
 Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* key) {
   const Jet4Latin1& latin1 = Jet4Latin1Weights();
   std::vector<uint8_t> accents, marks;
-  size_t position = 0;            // inline-weighted characters so far
-  bool uncertain_accent = false;  // a character of unknown accent count came before
-  bool uncertain_mark = false;    // a character of unknown mark count came before
-  size_t mark_count = 0;
+  size_t position = 0;  // characters with inline weights so far
+  // The first character whose share of the positions is not known (two
+  // inline weights, or more accent bytes than inline weights): no accent or
+  // mark may follow it.
+  uint32_t unknown_share = 0;
+  bool after_unknown_share = false;
   for (uint32_t cp : text) {
     Jet4Weights w;
     if (cp < 256 && latin1.known[cp]) {
@@ -222,36 +246,29 @@ Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
         return NotEncodable("character " + CodeName(cp) + " has no known sort weight");
       w = SplitJet4(*c);
     }
+    if ((w.mark || w.accent_size > 0) && after_unknown_share) {
+      return NotEncodable("character " + CodeName(cp) + " after " + CodeName(unknown_share) +
+                          " is not supported");
+    }
     if (w.mark) {
-      if (uncertain_mark || mark_count > 0 || !accents.empty()) {
-        return NotEncodable("character " + CodeName(cp) + " in this combination is not supported");
-      }
       const uint16_t at = static_cast<uint16_t>(kMarkPositionFlag | (7 + 4 * position));
-      marks.push_back(static_cast<uint8_t>(at >> 8));
-      marks.push_back(static_cast<uint8_t>(at));
-      marks.push_back(kMarkMidfix);
-      marks.push_back(w.mark_weight);
-      ++mark_count;
+      marks.insert(marks.end(), {static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at),
+                                 kMarkMidfix, w.mark_weight});
       continue;
     }
     if (w.accent_size > 0) {
-      if (uncertain_accent || mark_count > 0) {
-        return NotEncodable("character " + CodeName(cp) + " in this combination is not supported");
-      }
+      // Every earlier character took at most one accent byte: the accents
+      // so far are no longer than the positions.
       accents.resize(position, kNoAccent);
       accents.insert(accents.end(), w.accents, w.accents + w.accent_size);
     }
     key->insert(key->end(), w.inline_weights, w.inline_weights + w.inline_size);
-    if (w.inline_size == 0) continue;
-    ++position;
-    // Accent positions are seen to count single-weight letters, mark positions
-    // letters and spaces ("ALUH - ALUH": 80 1B, position 5). How digits,
-    // punctuation and expanded letters count is not known.
-    const bool letter = w.inline_size == 1 && w.inline_weights[0] >= kJet4FirstLetter &&
-                        w.inline_weights[0] <= kJet4LastLetter;
-    const bool space = w.inline_size == 1 && w.inline_weights[0] == kJet4Space;
-    if (!letter || w.accent_size > 1) uncertain_accent = true;
-    if (!(letter || space) || w.accent_size > 1) uncertain_mark = true;
+    if (w.inline_size > 0) ++position;
+    const bool known_share = w.inline_size <= 1 && w.accent_size <= w.inline_size;
+    if (!known_share && !after_unknown_share) {
+      after_unknown_share = true;
+      unknown_share = cp;
+    }
   }
   while (!accents.empty() && accents.back() == kNoAccent) accents.pop_back();
 
@@ -316,6 +333,9 @@ Status AppendJet3Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
   const std::array<bool, 256>& positioned = Jet3AccentPositions();
   std::vector<uint8_t> weights;
   std::vector<uint8_t> nibbles;  // accent nibble per positioned letter
+  // The first character whose accent position is not known: no accent may
+  // follow it.
+  uint32_t unknown_position = 0;
   bool uncertain = false;
   for (uint32_t cp : text) {
     const uint8_t byte = ToWindows1252(cp);
@@ -324,15 +344,17 @@ Status AppendJet3Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
       return NotEncodable("character " + CodeName(cp) + " has no known sort weight");
     }
     if (c->accent != kNoAccent && uncertain) {
-      return NotEncodable("character " + CodeName(cp) + " in this combination is not supported");
+      return NotEncodable("character " + CodeName(cp) + " after " + CodeName(unknown_position) +
+                          " is not supported");
     }
     weights.insert(weights.end(), c->weights, c->weights + c->size);
     if (positioned[byte]) {
       nibbles.push_back(c->accent);
-    } else if (!KnownWithoutPosition(byte)) {
+    } else if (!KnownWithoutPosition(byte) && !uncertain) {
       // Whether digits, other symbols, ligatures and letters such as "ð"
       // take a position is not known.
       uncertain = true;
+      unknown_position = cp;
     }
   }
   while (!nibbles.empty() && nibbles.back() == kNoAccent) nibbles.pop_back();

@@ -47,7 +47,8 @@ struct KeyColumn {
 //   - text: Jet 4 uses Access's "General" sort order, Jet 3 the order of
 //     Access 97 (text held in Windows-1252). Text holding a character whose
 //     weight is not known, or a mix of characters whose combined key has not
-//     been learned, gives Code::kKeyNotEncodable and leaves *key as it was.
+//     been learned (the table at the top of index_key.cc), gives
+//     Code::kKeyNotEncodable and leaves *key as it was.
 //   - a value of the wrong kind or out of range gives Code::kTypeMismatch; a
 //     column type that cannot be indexed here gives Code::kUnsupported.
 Status AppendKeyPart(const KeyColumn& column, const Value& value, bool jet4,

@@ -393,6 +393,7 @@ std::vector<int> WalkOrder(Fixture& fx, const FixtureTable& t, const TestIndex& 
 
 const char* const kAllFixtures[] = {
     "peer/index-codes-jet4",
+    "peer/index-codes-marks-jet4",
     "access/jet3/testIndexCodesV1997",
     "access/jet3/compIndexTestV1997",
     "access/jet3/indexTestV1997",
@@ -518,6 +519,14 @@ TEST_F(IndexKeysOnFixtures, EveryJet4KeyEqualsTheStoredKey) {
   EXPECT_GE(c.equal, 559 * 2 + 81 * 9);
 }
 
+// Texts with several apostrophes and hyphens, beside spaces, digits and
+// accented letters: every region name of the reference data holding a mark.
+TEST_F(IndexKeysOnFixtures, EveryJet4KeyOfTextWithMarksEqualsTheStoredKey) {
+  EncodeCounts c = CheckFile("peer/index-codes-marks-jet4", /*require_all=*/true);
+  if (c.entries == 0) GTEST_SKIP() << "fixture not found under " << SharedDir();
+  EXPECT_EQ(c.equal, 2018);
+}
+
 TEST_F(IndexKeysOnFixtures, EveryJet3KeyEqualsTheStoredKeyOrIsRefused) {
   EncodeCounts c = CheckFile("access/jet3/testIndexCodesV1997", /*require_all=*/false);
   if (c.entries == 0) GTEST_SKIP() << "fixture not found under " << SharedDir();
@@ -612,9 +621,7 @@ TEST_F(IndexKeysOnFixtures, Jet3AccentedNamesGiveTheKeysAccessStored) {
 
 // Sorting the rows by our keys gives the file's index order (ties, equal keys,
 // keep the file's order, which sorts them by row pointer).
-TEST_F(IndexKeysOnFixtures, SortingByOurKeysGivesTheIndexOrder) {
-  Fixture fx("peer/index-codes-jet4");
-  if (!fx.ok()) GTEST_SKIP() << "fixture not found under " << SharedDir();
+void SortByOurKeys(Fixture& fx) {
   for (const auto& [table, t] : fx.tables()) {
     for (const json& ji : t.dump["indexes"]) {
       std::vector<KeyColumn> cols;
@@ -651,6 +658,14 @@ TEST_F(IndexKeysOnFixtures, SortingByOurKeysGivesTheIndexOrder) {
   }
 }
 
+TEST_F(IndexKeysOnFixtures, SortingByOurKeysGivesTheIndexOrder) {
+  for (const char* name : {"peer/index-codes-jet4", "peer/index-codes-marks-jet4"}) {
+    Fixture fx(name);
+    if (!fx.ok()) GTEST_SKIP() << name << " not found under " << SharedDir();
+    ASSERT_NO_FATAL_FAILURE(SortByOurKeys(fx)) << name;
+  }
+}
+
 // ---- Encoding rules ----
 
 Bytes Key(std::string_view text, bool jet4 = true) {
@@ -680,16 +695,20 @@ TEST_F(TextKeys, AccentsSortAfterTheBareLetters) {
 }
 
 TEST_F(TextKeys, RefusesWhatTheSortOrderCannotEncode) {
+  // Jet 4: an accent or a mark after a character of two inline weights or
+  // two accent bytes.
   const std::vector<std::string> refused = {
-      "\xE4\xB8\xAD",       // U+4E2D, beyond the learned range
-      "a\x7F",              // U+007F
-      "a\x01",              // a control character
-      "\xC3",               // broken UTF-8
-      "a-b-c",              // two marks
-      "Jean-Andr\xC3\xA9",  // a mark and an accent
-      "\xC3\x86\xC3\xA9",   // an accent after a two-position letter (Æé)
-      "a \xC3\xA9",         // an accent after a space
-      "1-2",                // a mark after a digit
+      "\xE4\xB8\xAD",      // U+4E2D, beyond the learned range
+      "a\x7F",             // U+007F
+      "a\x01",             // a control character
+      "\xC3",              // broken UTF-8
+      "\xC3\x86\xC3\xA9",  // Æé
+      "stra\xC3\x9F"
+      "e-1",                 // straße-1
+      "a_b'c",               // "_" has two inline weights
+      "a\xC2\xA0\xC3\xA9",   // no-break space, then é
+      "\xC7\x84\xC3\xA9",    // Ǆé: Ǆ has two accent bytes
+      "\xC5\x93uvre-d'art",  // œuvre-d'art
   };
   for (const std::string& text : refused) {
     Result<Bytes> k = EncodeTextKey(text, true);
@@ -711,6 +730,26 @@ TEST_F(TextKeys, RefusesWhatTheSortOrderCannotEncode) {
   // After the last accent they are certain: trailing positions are not written.
   EXPECT_EQ(Key("\xC3\xA9 1.\xC3\x9F", false),
             (Bytes{0x7f, 0x66, 0x11, 0x57, 0x1f, 0x76, 0x76, 0x04, 0x00}));
+}
+
+// Keys the peer file holds: marks several at one position, marks and
+// accents after spaces, digits and other marks.
+TEST_F(TextKeys, MarksAndAccentsTakeThePositionOfTheWeightedCharactersBefore) {
+  EXPECT_EQ(Key("''"), (Bytes{0x7f, 0x01, 0x01, 0x01, 0x01, 0x80, 0x07, 0x06, 0x80, 0x80, 0x07,
+                              0x06, 0x80, 0x00}));
+  EXPECT_EQ(Key("a1-b2"), (Bytes{0x7f, 0x4a, 0x38, 0x4c, 0x3a, 0x01, 0x01, 0x01, 0x01, 0x80, 0x0f,
+                                 0x06, 0x82, 0x00}));
+  EXPECT_EQ(Key("-\xC3\xA9"),  // -é
+            (Bytes{0x7f, 0x51, 0x01, 0x0e, 0x01, 0x01, 0x01, 0x80, 0x07, 0x06, 0x82, 0x00}));
+  EXPECT_EQ(Key("a \xC3\xA9"
+                "ec eA i"),  // an accent after a space
+            (Bytes{0x7f, 0x4a, 0x07, 0x51, 0x51, 0x4d, 0x07, 0x51, 0x4a, 0x07, 0x59, 0x01, 0x02,
+                   0x02, 0x0e, 0x00}));
+  EXPECT_EQ(Key("o' b- b"), (Bytes{0x7f, 0x64, 0x07, 0x4c, 0x07, 0x4c, 0x01, 0x01, 0x01, 0x01, 0x80,
+                                   0x0b, 0x06, 0x80, 0x80, 0x13, 0x06, 0x82, 0x00}));
+  // Marks at one position keep their order: "a-'b" and "a'-b" differ.
+  EXPECT_NE(Key("a-'b"), Key("a'-b"));
+  EXPECT_EQ(Key("a'b-c"), Key("A'B-C"));
 }
 
 TEST_F(TextKeys, RefusalLeavesThePartialKeyUntouched) {

@@ -1,12 +1,14 @@
 // Random adds, edits and deletes on copies of every shared Access file of
 // both versions, checked against a model of each table: bursts of equal long
 // keys and of increasing keys, tables emptied and refilled, memo and OLE
-// values of 2-8 KB, flushes and reopens between. After each call the engine
+// values of 2-8 KB, text beyond ASCII (accented letters, marks, several of
+// them beside spaces and digits, from the files' own values and the peer
+// lists), flushes and reopens between. After each call the engine
 // refuses (when the step flushed before it), the file's bytes are those it
 // had before. At checkpoints every changed table must read back as the model
 // has it (our reader), mdb-export must count its rows, and every index must
 // hold exactly the rows in key order, both walked as a tree and along its
-// leaf chain.
+// leaf chain, each entry's key the one the key encoder gives its row.
 //
 // Reproducible from its seed. JET_RANDOM_SEEDS (default 2) seeds from
 // JET_RANDOM_FIRST_SEED (default 1), JET_RANDOM_STEPS (default 120) calls
@@ -18,10 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
@@ -49,10 +53,68 @@ long EnvNumber(const char* name, long fallback) {
 std::string Text(const Value& v) { return v.is_null() ? kNull : v.ToText(); }
 
 struct Counts {
-  long writes = 0;   // Update and Delete calls
-  long refused = 0;  // of them refused
-  long checked = 0;  // refusals whose file bytes were compared
+  long writes = 0;          // Update and Delete calls
+  long refused = 0;         // of them refused
+  long checked = 0;         // refusals whose file bytes were compared
+  long beyond_ascii = 0;    // Update calls given text beyond ASCII
+  long beyond_refused = 0;  // of them refused
+  long beyond_keys = 0;     // index entries of such text checked at checkpoints
 };
+
+bool BeyondAscii(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// The characters of a UTF-8 text, each as its own string.
+std::vector<std::string> Characters(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = 1;
+    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// Texts beyond ASCII from the peer lists: the region names with marks and
+// the words of the Jet 4 collation samples, the Access 97 accented names.
+struct PeerTexts {
+  std::vector<std::string> texts;
+  std::vector<std::string> characters;  // those beyond ASCII in them, once each
+};
+
+const PeerTexts& Peer() {
+  static const PeerTexts peer = [] {
+    PeerTexts p;
+    const std::string dir = jet_test::FixtureDir() + "/peer/";
+    for (const char* name : {"index-codes-marks-jet4.json", "index-codes-jet4.json"}) {
+      std::ifstream in(dir + name);
+      if (!in) continue;
+      const nlohmann::json all = nlohmann::json::parse(in);
+      for (const nlohmann::json& t : all["tables"]) {
+        if (t["name"] == "Chars") continue;  // one character a text
+        for (const nlohmann::json& row : t["rows"]) {
+          for (const nlohmann::json& v : row) {
+            if (v.is_string() && BeyondAscii(v.get<std::string>())) p.texts.push_back(v);
+          }
+        }
+      }
+    }
+    std::ifstream tsv(dir + "jet3-accent-keys.tsv");
+    for (std::string line; std::getline(tsv, line);) {
+      if (!line.empty() && line[0] != '#') p.texts.push_back(line.substr(0, line.find('\t')));
+    }
+    std::set<std::string> seen;
+    for (const std::string& t : p.texts) {
+      for (const std::string& c : Characters(t)) {
+        if (BeyondAscii(c) && seen.insert(c).second) p.characters.push_back(c);
+      }
+    }
+    return p;
+  }();
+  return peer;
+}
 
 // One file under random changes.
 class RandomRun {
@@ -77,6 +139,19 @@ class RandomRun {
       if (readable) tables_.push_back(std::move(table));
     }
     if (tables_.empty()) return;
+    texts_ = Peer().texts;
+    characters_ = Peer().characters;
+    for (const Table& t : tables_) {
+      for (const Row& row : t.rows) {
+        for (size_t f = 0; f < row.size(); ++f) {
+          if (t.columns[f].type != ColumnType::kText || !BeyondAscii(row[f])) continue;
+          texts_.push_back(row[f]);
+          for (const std::string& c : Characters(row[f])) {
+            if (BeyondAscii(c)) characters_.push_back(c);
+          }
+        }
+      }
+    }
     for (int step = 0; step < steps; ++step) {
       where_ = jet_test::TestName(fixture_) + " seed " + std::to_string(seed_) + " step " +
                std::to_string(step);
@@ -143,6 +218,7 @@ class RandomRun {
           return Value::Text(
               std::string(std::max(0, std::min(chars, 12) - static_cast<int>(n.size())), 'k') + n);
         }
+        if (Chance(55)) return Value::Text(BeyondAsciiText(std::min(chars, 255)));
         std::string s;
         const int len = 1 + Pick(std::min(chars, 12));
         for (int i = 0; i < len; ++i) s.push_back("abcdefgxyz0123"[Pick(14)]);
@@ -182,6 +258,38 @@ class RandomRun {
       default:
         return Value::Null();  // GUID, Decimal: left alone
     }
+  }
+
+  // A text of at most chars characters beyond ASCII: a value of the file
+  // or the peer lists, or one put together from their characters with
+  // marks, spaces, digits and letters, several of each.
+  std::string BeyondAsciiText(int chars) {
+    std::vector<std::string> parts;
+    if (!texts_.empty() && Chance(35)) {
+      parts = Characters(texts_[Pick(static_cast<int>(texts_.size()))]);
+    } else {
+      static const char* const kMarks[] = {"'", "-", "\u00AD"};
+      for (int n = 2 + Pick(10); n > 0; --n) {
+        const int kind = Pick(100);
+        if (kind < 35 && !characters_.empty()) {
+          parts.push_back(characters_[Pick(static_cast<int>(characters_.size()))]);
+        } else if (kind < 60) {
+          parts.push_back(kMarks[Pick(kind < 55 ? 2 : 3)]);
+        } else if (kind < 72) {
+          parts.push_back(" ");
+        } else if (kind < 84) {
+          parts.push_back(std::string(1, static_cast<char>('0' + Pick(10))));
+        } else {
+          for (int k = 1 + Pick(3); k > 0; --k) {
+            parts.push_back(std::string(1, "aeiouAEIbkwt"[Pick(12)]));
+          }
+        }
+      }
+    }
+    if (parts.size() > static_cast<size_t>(chars)) parts.resize(chars);
+    std::string s;
+    for (const std::string& p : parts) s += p;
+    return s;
   }
 
   // Moves rs to a random row; false when the table is empty.
@@ -247,6 +355,7 @@ class RandomRun {
       if (t.burst > 0) --t.burst;
       if (t.refill > 0) --t.refill;
       Row want(t.columns.size(), kNull);
+      bool beyond = false;  // a text beyond ASCII went in
       ASSERT_TRUE(rs.AddNew().ok()) << where_;
       for (size_t f = 0; f < t.columns.size(); ++f) {
         // A Yes/No field is never Null: it lives in the null mask.
@@ -257,8 +366,11 @@ class RandomRun {
         }
         const Value v = Make(t.columns[f], t);
         if (rs.SetField(static_cast<int>(f), v).ok()) want[f] = Text(v);
+        beyond = beyond || (v.kind() == Value::Kind::kText && want[f] == v.as_text() &&
+                            BeyondAscii(v.as_text()));
       }
       Status s = Checked(flush_first, [&] { return rs.Update(); });
+      CountBeyondAscii(beyond, s);
       if (s.ok()) {
         t.rows.push_back(want);
       } else {
@@ -269,14 +381,18 @@ class RandomRun {
       Row old;
       ASSERT_TRUE(ReadRow(rs, &old)) << where_;
       Row want = old;
+      bool beyond = false;
       ASSERT_TRUE(rs.Edit().ok()) << where_;
       for (int k = 1 + Pick(2); k > 0; --k) {
         const int f = Pick(static_cast<int>(t.columns.size()));
         if (t.columns[f].auto_number) continue;
         const Value v = Make(t.columns[f], t);
         if (rs.SetField(f, v).ok()) want[f] = Text(v);
+        beyond = beyond || (v.kind() == Value::Kind::kText && want[f] == v.as_text() &&
+                            BeyondAscii(v.as_text()));
       }
       Status s = Checked(flush_first, [&] { return rs.Update(); });
+      CountBeyondAscii(beyond, s);
       if (s.ok()) {
         ASSERT_NO_FATAL_FAILURE(Forget(t, old));
         t.rows.push_back(want);
@@ -301,6 +417,12 @@ class RandomRun {
       }
       t.refill = 5 + Pick(30);
     }
+  }
+
+  void CountBeyondAscii(bool beyond, const Status& s) {
+    if (!beyond) return;
+    ++counts_->beyond_ascii;
+    if (!s.ok()) ++counts_->beyond_refused;
   }
 
   static std::string Show(const Row& row) {
@@ -336,8 +458,8 @@ class RandomRun {
                << "; first read row the model lacks: " << (extra.empty() ? "-" : Show(extra[0]))
                << "; first model row not read: " << (missing.empty() ? "-" : Show(missing[0]));
       }
-      ASSERT_NO_FATAL_FAILURE(
-          jet_test::ExpectIndexesMatchRows(*db_, t.name, jet_test::UnencodableKeys::kOneEntryEach))
+      ASSERT_NO_FATAL_FAILURE(jet_test::ExpectIndexesMatchRows(
+          *db_, t.name, jet_test::UnencodableKeys::kOneEntryEach, &counts_->beyond_keys))
           << where_;
       ASSERT_NO_FATAL_FAILURE(ExpectLeafChains(t.name));
       if (jet_test::HaveMdbTools()) {
@@ -406,6 +528,8 @@ class RandomRun {
   std::vector<Table> tables_;
   std::string where_;
   int counter_ = 0;
+  std::vector<std::string> texts_;       // texts beyond ASCII to draw from
+  std::vector<std::string> characters_;  // their characters beyond ASCII
 };
 
 class RandomWriteTest : public ::testing::TestWithParam<std::string> {};
@@ -421,9 +545,11 @@ TEST_P(RandomWriteTest, ChangesMatchTheModel) {
     ASSERT_NO_FATAL_FAILURE(run.Run(steps));
     if (HasFailure()) break;
   }
-  std::printf("%s: %ld writes, %ld refused (%ld compared byte for byte)\n",
-              jet_test::TestName(GetParam()).c_str(), counts.writes, counts.refused,
-              counts.checked);
+  std::printf(
+      "%s: %ld writes, %ld refused (%ld compared byte for byte); beyond ASCII: %ld writes, %ld "
+      "refused, %ld index entries checked\n",
+      jet_test::TestName(GetParam()).c_str(), counts.writes, counts.refused, counts.checked,
+      counts.beyond_ascii, counts.beyond_refused, counts.beyond_keys);
 }
 
 std::vector<std::string> AccessFiles() {

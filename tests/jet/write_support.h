@@ -135,9 +135,11 @@ enum class UnencodableKeys {
 };
 
 // Every index of the table, walked in key order, holds exactly the table's
-// rows in the order of their keys.
+// rows in the order of their keys. *beyond_ascii, when given, is raised by
+// the entries checked whose text holds characters beyond ASCII.
 inline void ExpectIndexesMatchRows(jet::Database& db, const std::string& table,
-                                   UnencodableKeys unencodable = UnencodableKeys::kFail) {
+                                   UnencodableKeys unencodable = UnencodableKeys::kFail,
+                                   long* beyond_ascii = nullptr) {
   using namespace jet;  // NOLINT(build/namespaces): the engine's internals
   DatabaseState* st = Internals::state(db);
   // The batch's index changes, as they will be written.
@@ -173,6 +175,13 @@ inline void ExpectIndexesMatchRows(jet::Database& db, const std::string& table,
       }
       ASSERT_TRUE(key.ok()) << key.status().ToString();
       want.emplace_back(*key, scan.row_pointer());
+      if (beyond_ascii != nullptr && std::any_of(vals.begin(), vals.end(), [](const Value& v) {
+            return v.kind() == Value::Kind::kText &&
+                   std::any_of(v.as_text().begin(), v.as_text().end(),
+                               [](char c) { return (c & 0x80) != 0; });
+          })) {
+        ++*beyond_ascii;
+      }
     }
     ASSERT_TRUE(s.ok()) << s.ToString();
     std::sort(want.begin(), want.end());

@@ -215,6 +215,10 @@ TEST_F(ShippedReferenceSourceTest, HoldsTheWholeOfficialListWithTheFixtureVillag
   EXPECT_EQ(tables_.desa.rows.size(), 83762u);
   EXPECT_EQ(tables_.pekerjaan.rows.size(), 88u);
   EXPECT_EQ(tables_.suku.rows.size(), 31u);
+  // Every regency and district name the office's settings index has a key
+  // (the district "O'O'U" among them): the refresh leaves no row out.
+  const std::string notes = Joined(Check(tables_, source_).notes);
+  EXPECT_EQ(notes.find("will be refused"), std::string::npos) << notes;
 
   // The village fixture's own place, walked the way the address lists walk
   // it: province by place, regency by NoProp, district by regency prefix,
