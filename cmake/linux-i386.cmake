@@ -15,6 +15,8 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
+# (i686 with x87 floating point, as the shipped programs' MinGW-w64 default:
+# doubles computed with 80-bit intermediates show here too.)
 set(CMAKE_C_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_INIT "-m32")
 # Static: the programs need no 32-bit C or C++ library on the machine, under
@@ -23,6 +25,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -static")
 
 # The emulator runs what the build and ctest start (make_reference, the test
 # programs); tests that start programs of their own run them through it too
-# (tests/desk/program_copy.h).
+# (tests/common/own_programs.h).
 find_program(NUVADRI_QEMU_I386 NAMES qemu-i386-static qemu-i386 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${NUVADRI_QEMU_I386})

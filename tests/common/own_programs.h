@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace nuvadri_test {
 
@@ -29,6 +30,18 @@ inline std::string ProgramCommand(const std::string& program, const std::string&
   command = "'" NUVADRI_PROGRAM_EMULATOR "' " + command;
 #endif
   return arguments.empty() ? command : command + " " + arguments;
+}
+
+// The words (for posix_spawn or exec) that run program with arguments.
+inline std::vector<std::string> ProgramWords(const std::string& program,
+                                             const std::vector<std::string>& arguments) {
+  std::vector<std::string> words;
+#ifdef NUVADRI_PROGRAM_EMULATOR
+  words.push_back(NUVADRI_PROGRAM_EMULATOR);
+#endif
+  words.push_back(program);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
 }
 
 // Puts program at `to`, for a test that starts `to` as a program would:
