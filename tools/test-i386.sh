@@ -7,7 +7,7 @@
 # killed runs (label slow) run in the plain pass of tools/test.sh only: their
 # subject (write order, files left whole) does not depend on the data model,
 # and the updater's, fifty refreshes of the village killed and fifty run
-# again, takes about 17 minutes of CPU under the emulator (the review's
+# again, takes about 18 minutes of CPU under the emulator (the review's
 # about one). By hand, with fewer kills:
 #   NUVADRI_KILL_MOMENTS=4 ctest --test-dir build-i386 -L slow
 #
