@@ -234,6 +234,10 @@ void UnlockNative(std::intptr_t file) {
 
 int Fd(std::intptr_t file) { return static_cast<int>(file); }
 
+// Page offsets and the lock byte go past 2 and 4 GiB (the build gives 32-bit
+// programs a 64-bit off_t too).
+static_assert(sizeof(off_t) == 8, "32-bit off_t: build with _FILE_OFFSET_BITS=64");
+
 // The lock file the Access engine keeps beside a database it has open: the
 // name with its extension replaced by ".ldb" (either letter case).
 bool AccessHasItOpen(const std::string& path) {

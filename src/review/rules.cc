@@ -1,7 +1,9 @@
 #include "review/rules.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "desk/text.h"
 
@@ -84,29 +86,41 @@ std::optional<std::string> MonthYearOfText(std::string_view text) {
 }  // namespace
 
 double LeadingNumber(std::string_view text) {
+  // The digits are gathered without the blanks and converted once, rounded
+  // correctly: summing digit times a tenth gives 0.30000000000000004 for
+  // "0.3", and other values again where doubles are computed with more
+  // precision (the x87 unit of 32-bit x86 programs).
   size_t at = 0;
   while (at < text.size() && IsBlank(text[at])) ++at;
-  double sign = 1;
+  bool negative = false;
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-    if (text[at] == '-') sign = -1;
+    negative = text[at] == '-';
     ++at;
   }
-  double whole = 0;
+  std::string digits;
+  bool nonzero_whole = false;
   for (; at < text.size(); ++at) {
     if (IsBlank(text[at])) continue;
     if (!IsDigit(text[at])) break;
-    whole = whole * 10 + (text[at] - '0');
+    digits += text[at];
+    nonzero_whole = nonzero_whole || text[at] != '0';
   }
   if (at < text.size() && text[at] == '.') {
-    double scale = 0.1;
+    digits += '.';
     for (++at; at < text.size(); ++at) {
       if (IsBlank(text[at])) continue;
       if (!IsDigit(text[at])) break;
-      whole += (text[at] - '0') * scale;
-      scale /= 10;
+      digits += text[at];
     }
   }
-  return sign * whole;
+  double number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error == std::errc::result_out_of_range) {
+    number = nonzero_whole ? HUGE_VAL : 0;  // beyond the doubles: infinite, or too small
+  } else if (error != std::errc()) {
+    number = 0;  // no digits at all ("", ".", "abc")
+  }
+  return negative ? -number : number;
 }
 
 std::string MonthYear(const desk::Date& date) { return FormatMonthYear(date.month, date.year); }

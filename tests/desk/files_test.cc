@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/own_programs.h"
 #include "desk/temp_folder.h"
 
 #ifdef _WIN32
@@ -121,7 +122,9 @@ TEST_F(CopyFileOnDiskTest, CopyCutShortLeavesTheOldTargetWhole) {
   WriteFile(folder_.path() / "source", bytes);
   WriteFile(folder_.path() / "target", "the old database");
   std::string from = folder_ / "source", to = folder_ / "target";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // (The threadsafe style starts this test program again, which an emulated
+  // build's test cannot do: there the child is forked.)
+  GTEST_FLAG_SET(death_test_style, nuvadri_test::kProgramsEmulated ? "fast" : "threadsafe");
   EXPECT_EXIT(CopyUnderFileSizeLimit(from, to, 100'000), ::testing::ExitedWithCode(2), "");
   EXPECT_EQ(ReadFile(folder_.path() / "target"), "the old database");
   EXPECT_TRUE(Leftovers(folder_.path(), {"source", "target"}).empty());

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "common/own_programs.h"
 #include "desk/error_rules.h"
 #include "desk/files.h"
 #include "desk/programs.h"
@@ -39,7 +40,7 @@ class HeldOpenTest : public ::testing::Test {
   void SetUp() override {
     path_ = folder_.path() / "Penduduk.mdb";
     ASSERT_TRUE(jet::CreateDatabase(Utf8FromPath(path_)).ok());
-    fs::copy_file(PathFromUtf8(NUVADRI_HOLDING_PROGRAM), folder_.path() / "holder.exe");
+    nuvadri_test::CopyProgram(PathFromUtf8(NUVADRI_HOLDING_PROGRAM), folder_.path() / "holder.exe");
   }
   void TearDown() override {
     // Lets the holder go, whatever happened.

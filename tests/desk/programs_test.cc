@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/own_programs.h"
 #include "desk/files.h"
 #include "desk/temp_folder.h"
 
@@ -47,7 +48,7 @@ TEST_F(StartProgramTest, StartsAProgramWhateverItsNameInItsOwnFolder) {
   const std::string utf8_folder = Utf8FromPath(folder_.path()) + "/D\xC3\xA9sa \xC3\x91usa";
   const fs::path folder = PathFromUtf8(utf8_folder);
   fs::create_directories(folder);
-  fs::copy_file(PathFromUtf8(NUVADRI_STARTED_PROGRAM), folder / "Morunda.dll");
+  nuvadri_test::CopyProgram(PathFromUtf8(NUVADRI_STARTED_PROGRAM), folder / "Morunda.dll");
 
   ASSERT_TRUE(StartProgramDetached(utf8_folder + "/Morunda.dll"));
   ASSERT_TRUE(AppearsWithin10s(folder / "started"));

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "common/own_programs.h"
 #include "jet/database.h"
 #include "jet/dump.h"
 #include "jet/text.h"
@@ -172,7 +173,7 @@ TEST(JetDumpTest, PrintsTheDumpAndFailsOnMissingFiles) {
   const std::string file = jet_test::FixtureDir() + "/access/jet3/testV1997.mdb";
   std::string printed;
   {
-    FILE* p = popen(("'" + tool + "' '" + file + "'").c_str(), "r");
+    FILE* p = popen(nuvadri_test::ProgramCommand(tool, "'" + file + "'").c_str(), "r");
     ASSERT_NE(p, nullptr);
     char buf[4096];
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) printed.append(buf, n);
@@ -181,7 +182,8 @@ TEST(JetDumpTest, PrintsTheDumpAndFailsOnMissingFiles) {
   auto db = jet::Database::Open(file, jet::OpenMode::kReadOnly);
   ASSERT_TRUE(db.ok());
   EXPECT_EQ(printed, jet::DumpJson(db.value()).value());
-  int rc = std::system(("'" + tool + "' /nonexistent/x.mdb 2>/dev/null").c_str());
+  int rc =
+      std::system(nuvadri_test::ProgramCommand(tool, "/nonexistent/x.mdb 2>/dev/null").c_str());
   EXPECT_NE(rc, 0);
 }
 

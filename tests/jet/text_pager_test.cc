@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "jet/database.h"
 #include "jet/internals.h"
 #include "jet/pager.h"
@@ -162,6 +168,50 @@ TEST(PagerTest, AMissingFileIsNotFoundWhicheverWayItIsOpened) {
     EXPECT_EQ(file.status().description(), said);
   }
   EXPECT_EQ(jet::Database::Open(path).status().description(), said);
+}
+
+// Page offsets past 2 and 4 GiB (a file grown to the size limit, or a page
+// number of a damaged one) are offsets into the file in a 32-bit build too:
+// never cut to 32 bits, where a write fails or lands on another page.
+TEST(PagerTest, PagesPastTwoAndFourGibibytesAreWrittenAndReadWhereTheyLie) {
+  const std::string path = ::testing::TempDir() + "nuvadri-4gib.mdb";
+  constexpr uint32_t kPage = 4096;
+  constexpr uint32_t kTwo = (uint64_t{1} << 31) / kPage;       // at 2 GiB
+  constexpr uint32_t kFour = (uint64_t{1} << 32) / kPage + 1;  // at 4 GiB + 4 KiB
+  struct Removed {
+    std::string path;
+    ~Removed() {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  } removed{path};
+  std::error_code ec;
+  { std::ofstream(path, std::ios::binary) << std::string(kPage, '\x01'); }
+  std::filesystem::resize_file(path, uint64_t{kFour + 1} * kPage, ec);  // sparse
+  if (ec) GTEST_SKIP() << "no file of 4 GiB here: " << ec.message();
+  const std::vector<uint8_t> page(kPage, 0xAB);
+  {
+    auto file = jet::FilePageFile::Open(path, kPage, false);
+    ASSERT_TRUE(file.ok()) << file.status().ToString();
+    EXPECT_EQ((*file)->page_count(), kFour + 1);
+    for (uint32_t p : {kTwo, kFour, kFour + 1}) {  // the last one makes the file longer
+      EXPECT_TRUE((*file)->WritePage(p, page.data()).ok()) << "page " << p;
+    }
+  }
+  auto file = jet::FilePageFile::Open(path, kPage, true);
+  ASSERT_TRUE(file.ok()) << file.status().ToString();
+  EXPECT_EQ((*file)->page_count(), kFour + 2);
+  std::vector<uint8_t> back(kPage);
+  for (uint32_t p : {kTwo, kFour, kFour + 1}) {
+    ASSERT_TRUE((*file)->ReadPage(p, back.data()).ok()) << "page " << p;
+    EXPECT_EQ(back, page) << "page " << p;
+  }
+  // The first pages, where offsets cut to 32 bits would land, are as they were.
+  ASSERT_TRUE((*file)->ReadPage(0, back.data()).ok());
+  EXPECT_EQ(back, std::vector<uint8_t>(kPage, 0x01));
+  ASSERT_TRUE((*file)->ReadPage(1, back.data()).ok());
+  EXPECT_EQ(back, std::vector<uint8_t>(kPage, 0));
+  file->reset();
 }
 
 TEST(PagerTest, CacheHoldsAtMostItsCapacity) {

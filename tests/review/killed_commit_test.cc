@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "common/own_programs.h"
 #include "review/support.h"
 
 extern char** environ;
@@ -69,15 +70,18 @@ pid_t StartChild(const fs::path& folder, const fs::path& drive_c, int* ready_fd)
   std::vector<char*> env;
   for (std::string& s : env_strings) env.push_back(s.data());
   env.push_back(nullptr);
-  std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=KilledCommitChild.CommitsRecords";
-  char* argv[] = {self.data(), filter.data(), nullptr};
+  std::vector<std::string> words =
+      nuvadri_test::ProgramWords(fs::read_symlink("/proc/self/exe").string(),
+                                 {"--gtest_filter=KilledCommitChild.CommitsRecords"});
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   *ready_fd = fds[0];

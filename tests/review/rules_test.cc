@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ TEST(LeadingNumberTest, ReadsTheNumberAtTheStartAndZeroForAnythingElse) {
   EXPECT_EQ(LeadingNumber("abc"), 0);
   EXPECT_EQ(LeadingNumber("x3"), 0);
   EXPECT_EQ(LeadingNumber("40"), 40);
+}
+
+// Fractions are the doubles their text names (not a sum of digit times a
+// tenth, which is off by a unit in the last place, by more with the 80-bit
+// x87 arithmetic of 32-bit builds).
+TEST(LeadingNumberTest, ReadsFractionsAndLongNumbersRoundedCorrectly) {
+  EXPECT_EQ(LeadingNumber("0.3"), 0.3);
+  EXPECT_EQ(LeadingNumber("-1 .7 x"), -1.7);
+  EXPECT_EQ(LeadingNumber("0.1234567890123"), 0.1234567890123);
+  EXPECT_EQ(LeadingNumber(".5"), 0.5);
+  EXPECT_EQ(LeadingNumber("7."), 7);
+  EXPECT_EQ(LeadingNumber("."), 0);
+  EXPECT_EQ(LeadingNumber("12345678901234567891"), 12345678901234567891.0);
+  EXPECT_EQ(LeadingNumber(std::string(400, '9')), HUGE_VAL);
+  EXPECT_EQ(LeadingNumber("0." + std::string(400, '0') + "1"), 0);
 }
 
 TEST(MonthYearTest, FormatsMonthThenFourDigitYear) {
