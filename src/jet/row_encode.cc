@@ -240,8 +240,7 @@ Status EncodeText(const ColumnDef& c, const Value& v, std::vector<uint8_t>* out,
     return Status::Ok();
   }
   if (Utf16Length(v.as_text()) * 2 > c.length) return TooSmall(c);
-  std::vector<uint8_t> b = EncodeJet4Text(v.as_text(), c.compressed_text);
-  out->insert(out->end(), b.begin(), b.end());
+  AppendEncodedJet4Text(v.as_text(), c.compressed_text, out);
   return Status::Ok();
 }
 
@@ -473,6 +472,7 @@ Result<std::vector<uint8_t>> RowIndexKey(const TableDef& def, const RealIndexDef
   if (all_null != nullptr) *all_null = nulls;
   // As EncodeIndexKey, without copying the values.
   std::vector<uint8_t> key;
+  key.reserve(64);
   for (const IndexColumnDef& ic : ri.columns) {
     const KeyColumn col{def.columns[ic.position].type, ic.ascending};
     Status st = AppendKeyPart(col, values[ic.position], jet4, &key);
