@@ -491,6 +491,7 @@ std::vector<std::vector<uint8_t>> SplitTableDef(const std::vector<uint8_t>& stre
 
 void AddRowCountFields(const format::Layout& L, const TableDef& def, uint32_t rows,
                        std::vector<std::pair<size_t, uint32_t>>* fields) {
+  fields->reserve(fields->size() + 2 + def.real_indexes.size());
   fields->emplace_back(L.tdef_row_count, rows);
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     fields->emplace_back(L.tdef_real_index_start + x * L.real_index_entry_size + 4, rows);
@@ -502,7 +503,9 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
   const uint32_t ps = w->pager()->page_size();
   const format::Layout& L = w->layout();
   // Each page of the chain is asked for once (changed pages stay put).
-  std::vector<uint8_t*> pages(def.def_pages.size(), nullptr);
+  uint8_t* few[4] = {};
+  std::vector<uint8_t*> many(def.def_pages.size() > 4 ? def.def_pages.size() : 0, nullptr);
+  uint8_t** pages = many.empty() ? few : many.data();
   for (const auto& [offset, value] : fields) {
     uint8_t b[4];
     format::Store32(b, value);

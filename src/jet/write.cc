@@ -153,6 +153,9 @@ Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, 
   out->keys.clear();
   out->listed.clear();
   out->known.clear();
+  out->keys.reserve(def.real_indexes.size());
+  out->listed.reserve(def.real_indexes.size());
+  out->known.reserve(def.real_indexes.size());
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     bool all_null = false;
     Result<std::vector<uint8_t>> k = RowIndexKey(def, def.real_indexes[x], values, jet4, &all_null);
