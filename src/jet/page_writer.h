@@ -92,6 +92,13 @@ class PageWriter {
     db_->index_nodes.erase(page);
     return pager_->Modify(page, RoleOf(page, role));
   }
+  // As Modify, for a change of the parts' bytes alone (see
+  // Pager::ModifyParts).
+  Result<uint8_t*> ModifyParts(uint32_t page, Role role, std::initializer_list<Pager::Part> parts) {
+    KeepBytes(page);
+    db_->index_nodes.erase(page);
+    return pager_->ModifyParts(page, RoleOf(page, role), parts);
+  }
   // The decoded index page, to read or change (KeepNode before a change,
   // Touch after it). Stays valid while the change lasts.
   Result<IndexPage*> Node(uint32_t page) {

@@ -502,28 +502,42 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
                        const std::vector<std::pair<size_t, uint32_t>>& fields) {
   const uint32_t ps = w->pager()->page_size();
   const format::Layout& L = w->layout();
-  // Each page of the chain is asked for once (changed pages stay put).
-  uint8_t* few[4] = {};
-  std::vector<uint8_t*> many(def.def_pages.size() > 4 ? def.def_pages.size() : 0, nullptr);
-  uint8_t** pages = many.empty() ? few : many.data();
-  for (const auto& [offset, value] : fields) {
-    uint8_t b[4];
-    format::Store32(b, value);
-    for (int k = 0; k < 4; ++k) {
-      size_t at = offset + k;
+  // Where each byte of the fields goes: page i of the chain, offset there.
+  auto place = [&](size_t at, size_t* i) {
+    *i = 0;
+    if (at >= ps) {
+      at -= ps;
+      *i = 1 + at / (ps - L.tdef_continuation);
+      at = L.tdef_continuation + at % (ps - L.tdef_continuation);
+    }
+    return static_cast<uint32_t>(at);
+  };
+  // Each page of the chain is changed once, over the bytes from the first
+  // field byte on it to the last.
+  constexpr uint32_t kNone = ~uint32_t{0};
+  std::vector<std::pair<uint32_t, uint32_t>> spans(def.def_pages.size(), {kNone, 0});
+  for (const auto& field : fields) {
+    for (size_t k = 0; k < 4; ++k) {
       size_t i = 0;
-      if (at >= ps) {
-        at -= ps;
-        i = 1 + at / (ps - L.tdef_continuation);
-        at = L.tdef_continuation + at % (ps - L.tdef_continuation);
-      }
+      const uint32_t at = place(field.first + k, &i);
       if (i >= def.def_pages.size()) return Corrupt("table definition chain");
-      if (pages[i] == nullptr) {
-        Result<uint8_t*> page = w->Modify(def.def_pages[i], i == 0 ? kRoleDefHead : kRoleDef);
-        if (!page.ok()) return page.status();
-        pages[i] = *page;
+      spans[i].first = std::min(spans[i].first, at);
+      spans[i].second = std::max(spans[i].second, at + 1);
+    }
+  }
+  for (size_t i = 0; i < spans.size(); ++i) {
+    if (spans[i].first == kNone) continue;
+    Result<uint8_t*> page = w->ModifyParts(def.def_pages[i], i == 0 ? kRoleDefHead : kRoleDef,
+                                           {{spans[i].first, spans[i].second - spans[i].first}});
+    if (!page.ok()) return page.status();
+    for (const auto& [offset, value] : fields) {
+      uint8_t b[4];
+      format::Store32(b, value);
+      for (size_t k = 0; k < 4; ++k) {
+        size_t on = 0;
+        const uint32_t at = place(offset + k, &on);
+        if (on == i) (*page)[at] = b[k];
       }
-      pages[i][at] = b[k];
     }
   }
   return Status::Ok();
