@@ -513,7 +513,20 @@ Status PatchDefinition(PageWriter* w, const TableDef& def,
     return static_cast<uint32_t>(at);
   };
   // Each page of the chain is changed once, over the bytes from the first
-  // field byte on it to the last.
+  // field byte on it to the last. Mostly every field is on the first page.
+  size_t lo = ps, hi = 0;
+  for (const auto& field : fields) {
+    lo = std::min(lo, field.first);
+    hi = std::max(hi, field.first + 4);
+  }
+  if (hi <= ps && !def.def_pages.empty()) {
+    Result<uint8_t*> page =
+        w->ModifyParts(def.def_pages[0], kRoleDefHead,
+                       {{static_cast<uint32_t>(lo), static_cast<uint32_t>(hi - lo)}});
+    if (!page.ok()) return page.status();
+    for (const auto& [offset, value] : fields) format::Store32(*page + offset, value);
+    return Status::Ok();
+  }
   constexpr uint32_t kNone = ~uint32_t{0};
   std::vector<std::pair<uint32_t, uint32_t>> spans(def.def_pages.size(), {kNone, 0});
   for (const auto& field : fields) {

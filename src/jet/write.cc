@@ -491,10 +491,7 @@ Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo, bool adding =
       // A page released after it changed keeps the bytes it had: nothing
       // points to it any more.
       if (it == state->index_nodes.end()) return Status::Ok();
-      std::vector<uint8_t> out;
-      Status s = EncodeIndexPage(it->second, state->jet4, state->pager->page_size(), &out);
-      if (s.ok()) std::memcpy(bytes, out.data(), out.size());
-      return s;
+      return EncodeIndexPage(it->second, state->jet4, state->pager->page_size(), bytes);
     });
   }
   undo->Start();
