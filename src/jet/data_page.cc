@@ -280,13 +280,18 @@ int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& 
   return AppendRowToDataPage(page->data(), static_cast<uint32_t>(page->size()), row);
 }
 
-int AppendRowToDataPage(uint8_t* pg, uint32_t page_size, const std::vector<uint8_t>& row) {
+namespace {
+
+// Where a row of row_size bytes goes on pg: below the lowest row, its
+// offset after the others. False when it does not fit.
+bool PlanRowAppend(const uint8_t* pg, uint32_t page_size, size_t row_size, uint16_t* slot,
+                   uint32_t* start) {
   const format::Layout& lay = LayoutOfPageSize(page_size);
-  if (page_size < lay.data_row_offsets || pg[0] != format::kPageData) return -1;
+  if (page_size < lay.data_row_offsets || pg[0] != format::kPageData) return false;
   const uint16_t free = format::Load16(&pg[lay.data_free_space]);
   const uint16_t n = format::Load16(&pg[lay.data_row_count]);
-  if (n >= 255 || free < row.size() + 2 || lay.data_row_offsets + 2u * (n + 1) > page_size) {
-    return -1;
+  if (n >= 255 || free < row_size + 2 || lay.data_row_offsets + 2u * (n + 1) > page_size) {
+    return false;
   }
   uint32_t lowest = page_size;
   for (uint16_t i = 0; i < n; ++i) {
@@ -294,8 +299,28 @@ int AppendRowToDataPage(uint8_t* pg, uint32_t page_size, const std::vector<uint8
         lowest, format::Load16(&pg[lay.data_row_offsets + 2 * i]) & format::kRowOffsetMask);
   }
   // A damaged offset table (a row starting past the page) takes nothing more.
-  if (lowest > page_size || lowest < row.size() + lay.data_row_offsets + 2u * (n + 1)) return -1;
-  const uint32_t start = lowest - static_cast<uint32_t>(row.size());
+  if (lowest > page_size || lowest < row_size + lay.data_row_offsets + 2u * (n + 1)) return false;
+  *slot = n;
+  *start = lowest - static_cast<uint32_t>(row_size);
+  return true;
+}
+
+}  // namespace
+
+bool RowAppendParts(const uint8_t* pg, uint32_t page_size, size_t row_size, uint32_t* header_end,
+                    uint32_t* row_start) {
+  uint16_t slot = 0;
+  if (!PlanRowAppend(pg, page_size, row_size, &slot, row_start)) return false;
+  *header_end = LayoutOfPageSize(page_size).data_row_offsets + 2u * (slot + 1);
+  return true;
+}
+
+int AppendRowToDataPage(uint8_t* pg, uint32_t page_size, const std::vector<uint8_t>& row) {
+  const format::Layout& lay = LayoutOfPageSize(page_size);
+  uint16_t n = 0;
+  uint32_t start = 0;
+  if (!PlanRowAppend(pg, page_size, row.size(), &n, &start)) return -1;
+  const uint16_t free = format::Load16(&pg[lay.data_free_space]);
   std::memcpy(&pg[start], row.data(), row.size());
   format::Store16(&pg[lay.data_row_offsets + 2 * n], static_cast<uint16_t>(start));
   format::Store16(&pg[lay.data_row_count], static_cast<uint16_t>(n + 1));

@@ -94,6 +94,11 @@ class DataPageBuilder {
 // no room (or already 255 rows).
 int AppendRowToDataPage(std::vector<uint8_t>* page, const std::vector<uint8_t>& row);
 int AppendRowToDataPage(uint8_t* page, uint32_t page_size, const std::vector<uint8_t>& row);
+// The bytes AppendRowToDataPage changes for a row of row_size bytes: the
+// header's counts and the offset table, up to *header_end, and the row's
+// own, from *row_start. False when the row does not go on the page.
+bool RowAppendParts(const uint8_t* page, uint32_t page_size, size_t row_size, uint32_t* header_end,
+                    uint32_t* row_start);
 
 // "LVAL" as the owner of long-value pages.
 inline constexpr uint32_t kLongValueOwner = 0x4C41564C;

@@ -282,6 +282,40 @@ Status AppendJet4Text(const std::vector<uint32_t>& text, std::vector<uint8_t>* k
   return Status::Ok();
 }
 
+// Plain ASCII text, the common case: when every character (trailing
+// spaces dropped) has one inline weight, no accent byte and is no mark, the
+// key AppendJet4Text makes is those weights, 0x01, 0x00. Appends that and
+// returns true; otherwise leaves *key as it was and returns false.
+bool AppendPlainJet4Text(std::string_view text, std::vector<uint8_t>* key) {
+  static const std::array<uint8_t, 128> weight = [] {
+    std::array<uint8_t, 128> w{};  // 0: not such a character
+    const Jet4Latin1& latin1 = Jet4Latin1Weights();
+    for (size_t c = 0; c < w.size(); ++c) {
+      const Jet4Weights& x = latin1.weights[c];
+      if (latin1.known[c] && !x.mark && x.inline_size == 1 && x.accent_size == 0) {
+        w[c] = x.inline_weights[0];
+      }
+    }
+    return w;
+  }();
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  const size_t start = key->size();
+  key->resize(start + n + 2);
+  uint8_t* out = key->data() + start;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    out[i] = c < 0x80 ? weight[c] : 0;
+    if (out[i] == 0) {
+      key->resize(start);
+      return false;
+    }
+  }
+  out[n] = kTextEnd;
+  out[n + 1] = 0x00;
+  return true;
+}
+
 // Windows-1252 byte of a character, 0 when it has none.
 uint8_t ToWindows1252(uint32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<uint8_t>(cp);
@@ -466,7 +500,8 @@ Status AppendGuidKey(const Value& v, std::vector<uint8_t>* key) {
   return Status::Ok();
 }
 
-Status AppendValue(ColumnType type, const Value& v, bool jet4, std::vector<uint8_t>* key) {
+Status AppendValue(ColumnType type, const Value& v, bool jet4, std::vector<uint8_t>* key,
+                   bool shortcut = true) {
   using K = Value::Kind;
   switch (type) {
     case ColumnType::kBool:
@@ -485,6 +520,7 @@ Status AppendValue(ColumnType type, const Value& v, bool jet4, std::vector<uint8
       return AppendFloatingKey(type, v, key);
     case ColumnType::kText: {
       if (v.kind() != K::kText) return Mismatch("text key");
+      if (jet4 && shortcut && AppendPlainJet4Text(v.as_text(), key)) return Status::Ok();
       std::vector<uint32_t> text;
       if (!DecodeUtf8(v.as_text(), &text)) return NotEncodable("not valid UTF-8");
       if (jet4) {
@@ -541,6 +577,13 @@ Result<std::vector<uint8_t>> EncodeIndexKey(const std::vector<KeyColumn>& column
 Result<std::vector<uint8_t>> EncodeTextKey(std::string_view utf8, bool jet4) {
   return EncodeIndexKey({KeyColumn{ColumnType::kText, true}}, {Value::Text(std::string(utf8))},
                         jet4);
+}
+
+Result<std::vector<uint8_t>> EncodeTextKeyCharByChar(std::string_view utf8, bool jet4) {
+  std::vector<uint8_t> key{kFlagAscending};
+  Status st = AppendValue(ColumnType::kText, Value::Text(std::string(utf8)), jet4, &key, false);
+  if (!st.ok()) return st;
+  return key;
 }
 
 }  // namespace jet

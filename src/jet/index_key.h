@@ -62,6 +62,10 @@ Result<std::vector<uint8_t>> EncodeIndexKey(const std::vector<KeyColumn>& column
 // The ascending key part of a non-null text (flag byte included).
 Result<std::vector<uint8_t>> EncodeTextKey(std::string_view utf8, bool jet4);
 
+// The same, always made a character at a time: plain ASCII text otherwise
+// takes a shorter way to the same bytes, which tests hold against this one.
+Result<std::vector<uint8_t>> EncodeTextKeyCharByChar(std::string_view utf8, bool jet4);
+
 }  // namespace jet
 
 #endif  // NUVADRI_JET_INDEX_KEY_H_

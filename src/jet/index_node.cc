@@ -73,20 +73,6 @@ uint32_t PointerSize(uint8_t type) {
   return type == kIndexLeafPage ? kLeafPointerSize : kIntermediatePointerSize;
 }
 
-// An entry's bytes as they stand on the page, before prefix compression.
-std::vector<uint8_t> EntryBytes(const IndexEntry& e, uint8_t type) {
-  std::vector<uint8_t> b = e.key;
-  b.push_back(static_cast<uint8_t>(e.row.page >> 16));
-  b.push_back(static_cast<uint8_t>(e.row.page >> 8));
-  b.push_back(static_cast<uint8_t>(e.row.page));
-  b.push_back(e.row.row);
-  if (type == kIndexIntermediatePage) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-      b.push_back(static_cast<uint8_t>(e.child >> shift));
-  }
-  return b;
-}
-
 }  // namespace
 
 IndexPageLayout IndexPageLayout::For(bool jet4) {
@@ -167,32 +153,63 @@ size_t EncodedEntriesSize(const IndexPage& page) {
   return total;
 }
 
-Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size,
-                       std::vector<uint8_t>* out) {
+namespace {
+
+// The bytes after an entry's key: its row pointer, and on intermediate
+// pages its child. Returns how many.
+size_t PointerBytes(const IndexEntry& e, uint8_t type, uint8_t* b) {
+  b[0] = static_cast<uint8_t>(e.row.page >> 16);
+  b[1] = static_cast<uint8_t>(e.row.page >> 8);
+  b[2] = static_cast<uint8_t>(e.row.page);
+  b[3] = e.row.row;
+  if (type != kIndexIntermediatePage) return kLeafPointerSize;
+  for (int k = 0; k < 4; ++k) b[4 + k] = static_cast<uint8_t>(e.child >> (24 - 8 * k));
+  return kIntermediatePointerSize;
+}
+
+// Whether the first n bytes of two entries (key, then pointer bytes a_ptr,
+// b_ptr) are the same.
+bool SameStart(const IndexEntry& a, const uint8_t* a_ptr, const IndexEntry& b, const uint8_t* b_ptr,
+               size_t n) {
+  if (n <= a.key.size() && n <= b.key.size()) {
+    return n == 0 || std::memcmp(a.key.data(), b.key.data(), n) == 0;
+  }
+  for (size_t j = 0; j < n; ++j) {
+    const uint8_t x = j < a.key.size() ? a.key[j] : a_ptr[j - a.key.size()];
+    const uint8_t y = j < b.key.size() ? b.key[j] : b_ptr[j - b.key.size()];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size, uint8_t* out) {
   const IndexPageLayout lay = IndexPageLayout::For(jet4);
   if (page_size != lay.page_size) return Status(Code::kUnsupported, "Unexpected page size");
   if (page.type != kIndexLeafPage && page.type != kIndexIntermediatePage) {
     return Status(Code::kUnsupported, "Not an index page type");
   }
   if (page.prefix > (jet4 ? 0xffffu : 0xffu)) return IndexPageDamaged("prefix count too large");
-  std::vector<std::vector<uint8_t>> entries;
-  for (const IndexEntry& e : page.entries) {
+  uint8_t head_ptr[kIntermediatePointerSize];
+  uint8_t ptr[kIntermediatePointerSize];
+  for (size_t i = 0; i < page.entries.size(); ++i) {
+    const IndexEntry& e = page.entries[i];
     if (e.row.page > 0xffffff) return IndexPageDamaged("row page beyond 24 bits");
     if (e.key.empty()) return Status(Code::kUnsupported, "Index entry without key");
-    entries.push_back(EntryBytes(e, page.type));
-    const std::vector<uint8_t>& head = entries.front();
-    if (head.size() < page.prefix) return IndexPageDamaged("prefix longer than the first entry");
-    if (entries.size() > 1 &&
-        (entries.back().size() <= page.prefix ||
-         !std::equal(head.begin(), head.begin() + page.prefix, entries.back().begin()))) {
+    const size_t size = e.key.size() + PointerBytes(e, page.type, i == 0 ? head_ptr : ptr);
+    if (i == 0) {
+      if (size < page.prefix) return IndexPageDamaged("prefix longer than the first entry");
+    } else if (size <= page.prefix ||
+               !SameStart(page.entries.front(), head_ptr, e, ptr, page.prefix)) {
       return IndexPageDamaged("entries do not share the prefix");
     }
   }
   const size_t used = EncodedEntriesSize(page);
   if (used > lay.entry_space()) return IndexPageDamaged("entries do not fit on one page");
 
-  out->assign(page_size, 0);
-  uint8_t* d = out->data();
+  std::memset(out, 0, page_size);
+  uint8_t* d = out;
   d[0] = page.type;
   d[1] = 0x01;
   PutLe16(d + 2, static_cast<uint32_t>(lay.entry_space() - used));
@@ -209,13 +226,30 @@ Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size,
 
   uint8_t* base = d + lay.entries;
   uint32_t at = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < page.entries.size(); ++i) {
+    const IndexEntry& e = page.entries[i];
+    const size_t pointer = PointerBytes(e, page.type, ptr);
+    // The entry's bytes from skip on: what the key has of them, then the
+    // pointer's.
     const size_t skip = i == 0 ? 0 : page.prefix;
-    std::memcpy(base + at, entries[i].data() + skip, entries[i].size() - skip);
-    at += static_cast<uint32_t>(entries[i].size() - skip);
+    if (skip < e.key.size()) {
+      std::memcpy(base + at, e.key.data() + skip, e.key.size() - skip);
+      at += static_cast<uint32_t>(e.key.size() - skip);
+    }
+    const size_t from = skip > e.key.size() ? skip - e.key.size() : 0;
+    std::memcpy(base + at, ptr + from, pointer - from);
+    at += static_cast<uint32_t>(pointer - from);
     d[lay.mask + at / 8] |= static_cast<uint8_t>(1u << (at % 8));
   }
   return Status::Ok();
+}
+
+Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size,
+                       std::vector<uint8_t>* out) {
+  std::vector<uint8_t> bytes(page_size);
+  Status s = EncodeIndexPage(page, jet4, page_size, bytes.data());
+  if (s.ok()) *out = std::move(bytes);
+  return s;
 }
 
 namespace {

@@ -98,6 +98,8 @@ size_t EncodedEntriesSize(const IndexPage& page);
 // the entries really share.
 Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size,
                        std::vector<uint8_t>* out);
+// The same into the page_size bytes at out, left as they were when it fails.
+Status EncodeIndexPage(const IndexPage& page, bool jet4, uint32_t page_size, uint8_t* out);
 
 // Bounds on one walk over a tree.
 struct IndexWalkLimits {

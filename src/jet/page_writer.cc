@@ -17,7 +17,7 @@ Result<uint32_t> PageWriter::Allocate(uint32_t at_least) {
   Result<uint32_t> page = Take(at_least);
   if (page.ok()) {
     if (db_->fresh_pages.insert(*page).second && undoing_) fresh_.push_back(*page);
-    KeepNode(*page);
+    KeepBytes(*page);
     db_->index_nodes.erase(*page);
   }
   return page;
@@ -49,6 +49,7 @@ void PageWriter::RollBack() {
     }
     n->second.prefix = u.prefix;
   }
+  for (uint32_t page : byte_pages_) db_->index_nodes.erase(page);
   // A page the change had encoded is made from the node again.
   for (const NodeUndo& u : undo_) {
     if (db_->index_nodes.count(u.page)) pager_->MarkUnencoded(u.page);
@@ -58,7 +59,7 @@ void PageWriter::RollBack() {
 }
 
 Status PageWriter::Release(uint32_t page) {
-  KeepNode(page);
+  KeepBytes(page);
   db_->index_nodes.erase(page);
   std::vector<uint8_t> map;
   Status s = Get(kFreePageMapPage, &map);

@@ -22,10 +22,10 @@
 #ifndef NUVADRI_JET_PAGE_WRITER_H_
 #define NUVADRI_JET_PAGE_WRITER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -82,15 +82,22 @@ class PageWriter {
     return db_->fresh_pages.count(page) ? kRoleFresh : role;
   }
   Status Put(uint32_t page, const std::vector<uint8_t>& bytes, Role role) {
-    KeepNode(page);
+    KeepBytes(page);
     db_->index_nodes.erase(page);
     return pager_->Stage(page, bytes.data(), RoleOf(page, role));
   }
   // The page's bytes to change in place (not an index page).
   Result<uint8_t*> Modify(uint32_t page, Role role) {
-    KeepNode(page);
+    KeepBytes(page);
     db_->index_nodes.erase(page);
     return pager_->Modify(page, RoleOf(page, role));
+  }
+  // As Modify, for a change of the parts' bytes alone (see
+  // Pager::ModifyParts).
+  Result<uint8_t*> ModifyParts(uint32_t page, Role role, std::initializer_list<Pager::Part> parts) {
+    KeepBytes(page);
+    db_->index_nodes.erase(page);
+    return pager_->ModifyParts(page, RoleOf(page, role), parts);
   }
   // The decoded index page, to read or change (KeepNode before a change,
   // Touch after it). Stays valid while the change lasts.
@@ -128,22 +135,37 @@ class PageWriter {
     undoing_ = true;
     undo_.clear();
     kept_whole_.clear();
+    byte_pages_.clear();
     fresh_.clear();
   }
   void EndUndo() {
     undoing_ = false;
     undo_.clear();
     kept_whole_.clear();
+    byte_pages_.clear();
     fresh_.clear();
   }
   void RollBack();
   void KeepNode(uint32_t page) {
-    if (!undoing_ || !kept_whole_.insert(page).second) return;
+    if (!undoing_ || KeptWhole(page)) return;
+    kept_whole_.push_back(page);
     auto it = db_->index_nodes.find(page);
     NodeUndo u;
     u.page = page;
     if (it != db_->index_nodes.end()) u.node = it->second;
     undo_.push_back(std::move(u));
+  }
+  // Before page changes as bytes: a decoded page is kept whole (KeepNode);
+  // one not decoded now was not at BeginUndo either (every page dropped
+  // from the decoded ones in the change was kept first), so RollBack only
+  // drops whatever the change decoded of it afterwards.
+  void KeepBytes(uint32_t page) {
+    if (!undoing_) return;
+    if (db_->index_nodes.count(page)) {
+      KeepNode(page);
+    } else {
+      byte_pages_.push_back(page);
+    }
   }
 
   // One-entry changes of the decoded index page node on page, noted for
@@ -208,7 +230,7 @@ class PageWriter {
   // The note of a step, or null when no undo record is kept or the whole
   // page is (which a step after it needs no note to restore).
   NodeUndo* Note(NodeUndo::Kind kind, uint32_t page, const IndexPage& node, size_t at) {
-    if (!undoing_ || kept_whole_.count(page)) return nullptr;
+    if (!undoing_ || KeptWhole(page)) return nullptr;
     NodeUndo& u = undo_.emplace_back();
     u.kind = kind;
     u.page = page;
@@ -217,9 +239,16 @@ class PageWriter {
     return &u;
   }
 
+  // (A change keeps a few pages whole: a list is searched faster than a
+  // set is built.)
+  bool KeptWhole(uint32_t page) const {
+    return std::find(kept_whole_.begin(), kept_whole_.end(), page) != kept_whole_.end();
+  }
+
   bool undoing_ = false;
-  std::vector<NodeUndo> undo_;               // oldest first
-  std::unordered_set<uint32_t> kept_whole_;  // pages with a kWhole note
+  std::vector<NodeUndo> undo_;        // oldest first
+  std::vector<uint32_t> kept_whole_;  // pages with a kWhole note
+  std::vector<uint32_t> byte_pages_;  // pages changed as bytes, not decoded then
   std::vector<uint32_t> fresh_;
 };
 

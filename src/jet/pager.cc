@@ -643,6 +643,18 @@ Result<uint8_t*> Pager::Modify(uint32_t page_no, uint8_t role) {
   return (*it)->bytes.data();
 }
 
+Result<uint8_t*> Pager::ModifyParts(uint32_t page_no, uint8_t role,
+                                    std::initializer_list<Part> parts) {
+  ++changes_;
+  Remember(page_no, &parts);
+  Result<List::iterator> it = Find(page_no, true);
+  if (!it.ok()) return it.status();
+  Status s = Encode(**it);
+  if (!s.ok()) return s;
+  MakeDirty(*it, role);
+  return (*it)->bytes.data();
+}
+
 Status Pager::Stage(uint32_t page_no, const uint8_t* data, uint8_t role) {
   ++changes_;
   Remember(page_no);
@@ -716,51 +728,81 @@ Status Pager::Flush(const Ranker& rank) {
 
 void Pager::BeginUndo() {
   kept_.clear();
+  kept_parts_.clear();
+  kept_bytes_.clear();
   kept_staged_end_ = staged_end_;
   undoing_ = true;
 }
 
 void Pager::EndUndo() {
-  // The copies' buffers serve the next change's copies.
-  for (auto& [page_no, k] : kept_) {
-    if (k.bytes.capacity() != 0 && spare_.size() < kMaxSpare) spare_.push_back(std::move(k.bytes));
-  }
   kept_.clear();
+  kept_parts_.clear();
+  kept_bytes_.clear();
   undoing_ = false;
 }
 
-void Pager::Remember(uint32_t page_no) {
+void Pager::Remember(uint32_t page_no, std::initializer_list<Part> const* parts) {
   if (!undoing_) return;
-  auto [at, added] = kept_.try_emplace(page_no);
-  if (!added) return;
-  Kept& k = at->second;
+  auto k = std::find_if(kept_.begin(), kept_.end(),
+                        [page_no](const Kept& x) { return x.page_no == page_no; });
   auto it = map_.find(page_no);
-  if (it == map_.end() || !it->second->dirty) return;
-  k.dirty = true;
-  k.unencoded = it->second->unencoded;
-  k.role = it->second->role;
-  // Bytes the encoder makes are made again after a roll back.
-  if (k.unencoded) return;
-  if (!spare_.empty()) {
-    k.bytes = std::move(spare_.back());
-    spare_.pop_back();
+  if (k == kept_.end()) {
+    Kept state;
+    state.page_no = page_no;
+    if (it != map_.end() && it->second->dirty) {
+      state.dirty = true;
+      state.unencoded = it->second->unencoded;
+      state.role = it->second->role;
+    }
+    kept_.push_back(state);
+    k = std::prev(kept_.end());
   }
-  k.bytes.assign(it->second->bytes.begin(), it->second->bytes.end());
+  // A page clean or new at BeginUndo is dropped, one made by the encoder
+  // made again; the others' bytes are kept as each step finds them, until
+  // a step that may change any of them keeps them whole.
+  if (!k->dirty || k->unencoded || k->whole) return;
+  const uint8_t* bytes = it->second->bytes.data();
+  const uint32_t size = page_size();
+  auto keep = [&](Part p) {
+    if (p.offset >= size) return;
+    p.size = std::min(p.size, size - p.offset);
+    kept_parts_.push_back(KeptBytes{page_no, p, kept_bytes_.size()});
+    kept_bytes_.insert(kept_bytes_.end(), bytes + p.offset, bytes + p.offset + p.size);
+  };
+  if (parts == nullptr) {
+    k->whole = true;
+    keep(Part{0, size});
+  } else {
+    for (const Part& p : *parts) keep(p);
+  }
 }
 
 void Pager::RollBack() {
   if (!undoing_) return;
   ++changes_;
-  for (auto& [page_no, k] : kept_) {
-    auto it = map_.find(page_no);
-    if (it != map_.end()) {
+  // The bytes kept, newest first, over what the change left (a page dirty
+  // at BeginUndo stays dirty, and so held, all through the change).
+  for (auto p = kept_parts_.rbegin(); p != kept_parts_.rend(); ++p) {
+    auto it = map_.find(p->page_no);
+    if (it == map_.end()) continue;
+    std::memcpy(it->second->bytes.data() + p->part.offset, kept_bytes_.data() + p->at,
+                p->part.size);
+  }
+  for (const Kept& k : kept_) {
+    auto it = map_.find(k.page_no);
+    if (it == map_.end()) continue;
+    if (!k.dirty) {  // the file holds what the page was
       (it->second->dirty ? dirty_ : lru_).erase(it->second);
       map_.erase(it);
+      continue;
     }
-    if (!k.dirty) continue;  // the file holds what the page was
-    if (k.unencoded) k.bytes.resize(page_size());
-    dirty_.push_back(Entry{page_no, std::move(k.bytes), true, k.unencoded, k.role});
-    map_[page_no] = std::prev(dirty_.end());
+    Entry& e = *it->second;
+    if (!e.dirty) {
+      e.dirty = true;
+      dirty_.splice(dirty_.end(), lru_, it->second);
+    }
+    e.unencoded = k.unencoded;
+    e.role = k.role;
   }
   staged_end_ = kept_staged_end_;
   EndUndo();

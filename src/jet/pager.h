@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
@@ -207,6 +208,14 @@ class Pager : public PageSource {
   // with role (a page already dirty keeps its first role). page_no may be a
   // page past the end (its bytes then start zeroed).
   Result<uint8_t*> Modify(uint32_t page_no, uint8_t role);
+  // Bytes of a page: size of them from offset on.
+  struct Part {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+  };
+  // As Modify, for a change of the parts' bytes alone: an undo record
+  // keeps only those.
+  Result<uint8_t*> ModifyParts(uint32_t page_no, uint8_t role, std::initializer_list<Part> parts);
   // Replaces page_no's bytes; the page becomes dirty as for Modify.
   Status Stage(uint32_t page_no, const uint8_t* data, uint8_t role);
   // Marks page_no dirty with bytes the encoder makes later.
@@ -225,10 +234,12 @@ class Pager : public PageSource {
   void Discard();
 
   // Taking a change back: after BeginUndo, the first time each page is
-  // staged (Modify, Stage, StageUnencoded) its state is kept, so that
-  // RollBack leaves every page as it was at BeginUndo (dirty pages with
-  // their held bytes, pages that were clean or new dropped from the cache)
-  // and EndUndo keeps the changes. Flush ends the record too.
+  // staged (Modify, ModifyParts, Stage, StageUnencoded) its state is kept,
+  // and, for a page dirty with bytes of its own, the bytes each step is
+  // about to change (the parts, else the whole page once), so that RollBack
+  // leaves every page as it was at BeginUndo (dirty pages with their held
+  // bytes, pages that were clean or new dropped from the cache) and EndUndo
+  // keeps the changes. Flush ends the record too.
   void BeginUndo();
   void EndUndo();
   void RollBack();
@@ -257,8 +268,9 @@ class Pager : public PageSource {
   // The entry of page_no, loaded (or zeroed past the end) when missing.
   Result<List::iterator> Find(uint32_t page_no, bool load);
   void MakeDirty(List::iterator it, uint8_t role);
-  // Keeps page_no's state for RollBack, once per undo record.
-  void Remember(uint32_t page_no);
+  // Keeps page_no's state for RollBack, and the bytes of parts (the whole
+  // page when parts is null) that the step is about to change.
+  void Remember(uint32_t page_no, std::initializer_list<Part> const* parts = nullptr);
   Status Encode(Entry& e);
   void Trim();
 
@@ -272,18 +284,28 @@ class Pager : public PageSource {
   Encoder encoder_;
   uint64_t changes_ = 0;
 
-  // A page's state at BeginUndo: whether it was dirty, and then its bytes.
+  // A page's state at BeginUndo: whether it was dirty (with bytes of its
+  // own, or made by the encoder), its role, and whether its whole bytes are
+  // kept already.
   struct Kept {
+    uint32_t page_no = 0;
     bool dirty = false;
     bool unencoded = false;
     uint8_t role = 0;
-    std::vector<uint8_t> bytes;
+    bool whole = false;
+  };
+  // Bytes of a page as they were before a step of the change, oldest first.
+  struct KeptBytes {
+    uint32_t page_no = 0;
+    Part part;
+    size_t at = 0;  // in kept_bytes_
   };
   bool undoing_ = false;
-  std::unordered_map<uint32_t, Kept> kept_;
-  // Buffers of copies no longer needed, for the next ones.
-  static constexpr size_t kMaxSpare = 64;
-  std::vector<std::vector<uint8_t>> spare_;
+  // (A change stages a few pages: lists, searched in turn, kept from one
+  // change to the next with their room.)
+  std::vector<Kept> kept_;
+  std::vector<KeptBytes> kept_parts_;
+  std::vector<uint8_t> kept_bytes_;
   uint32_t kept_staged_end_ = 0;
 };
 

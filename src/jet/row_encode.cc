@@ -240,8 +240,7 @@ Status EncodeText(const ColumnDef& c, const Value& v, std::vector<uint8_t>* out,
     return Status::Ok();
   }
   if (Utf16Length(v.as_text()) * 2 > c.length) return TooSmall(c);
-  std::vector<uint8_t> b = EncodeJet4Text(v.as_text(), c.compressed_text);
-  out->insert(out->end(), b.begin(), b.end());
+  AppendEncodedJet4Text(v.as_text(), c.compressed_text, out);
   return Status::Ok();
 }
 
@@ -357,7 +356,6 @@ Status AppendVariableFields(const std::vector<ColumnDef>& columns, const std::ve
                             std::vector<uint8_t>* row, std::vector<uint8_t>* mask,
                             std::vector<uint32_t>* offsets) {
   offsets->assign(var_count + 1, 0);
-  std::vector<uint8_t> field;
   size_t next_var = 0;
   for (uint32_t vi = 0; vi < var_count; ++vi) {
     (*offsets)[vi] = static_cast<uint32_t>(row->size());
@@ -365,10 +363,8 @@ Status AppendVariableFields(const std::vector<ColumnDef>& columns, const std::ve
       const ColumnDef& c = *vars[next_var++];
       const Value& v = values[&c - columns.data()];
       if (!v.is_null()) {
-        field.clear();
-        Status s = EncodeFieldBytes(c, v, sink, &field, jet4);
+        Status s = EncodeFieldBytes(c, v, sink, row, jet4);
         if (!s.ok()) return s;
-        row->insert(row->end(), field.begin(), field.end());
         MarkPresent(c, mask);
       }
     }
@@ -431,7 +427,9 @@ Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>
   if (!jet4 && var_count > 255) return RowTooLarge();
   const uint32_t data_start = lay.row_column_count_size;
 
-  std::vector<uint8_t> row(data_start + fixed_end, 0);
+  std::vector<uint8_t> row;
+  row.reserve(512);  // most rows, with their variable fields
+  row.assign(data_start + fixed_end, 0);
   if (jet4) {
     Set16(&row, 0, static_cast<uint16_t>(column_count));
   } else {
@@ -473,6 +471,7 @@ Result<std::vector<uint8_t>> RowIndexKey(const TableDef& def, const RealIndexDef
   if (all_null != nullptr) *all_null = nulls;
   // As EncodeIndexKey, without copying the values.
   std::vector<uint8_t> key;
+  key.reserve(64);
   for (const IndexColumnDef& ic : ri.columns) {
     const KeyColumn col{def.columns[ic.position].type, ic.ascending};
     Status st = AppendKeyPart(col, values[ic.position], jet4, &key);

@@ -19,6 +19,35 @@ constexpr uint16_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Eight bytes as one little-endian word, so that plain ASCII is checked
+// (and, for UTF-16, narrowed) several characters at a time.
+inline uint64_t Load64Le(const uint8_t* p) { return format::Load64(p); }
+inline void Store32Le(char* p, uint32_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 4);
+  } else {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(w >> (8 * k));
+  }
+}
+
+// True when each of the word's bytes lies in 01..7F.
+inline bool AllAsciiBytes(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  return ((w | ((w - kOnes) & ~w)) & kHigh) == 0;
+}
+
+// The length of the run of ASCII bytes (01..7F, or 00..7F with_zero) at
+// the start of data.
+size_t AsciiRun(const uint8_t* data, size_t size, bool with_zero) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const uint64_t w = Load64Le(data + i);
+    if (with_zero ? (w & 0x8080808080808080ull) != 0 : !AllAsciiBytes(w)) break;
+  }
+  while (i < size && data[i] < 0x80 && (with_zero || data[i] != 0)) ++i;
+  return i;
+}
 }  // namespace
 
 // ---- Encoding ----
@@ -80,22 +109,55 @@ std::vector<uint8_t> Utf16Le(std::string_view utf8) {
   return out;
 }
 
-size_t Utf16Length(std::string_view utf8) { return Utf16Units(utf8).size(); }
+size_t Utf16Length(std::string_view utf8) {
+  const auto* data = reinterpret_cast<const uint8_t*>(utf8.data());
+  size_t units = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    // An ASCII byte is one unit; the rest one code point at a time.
+    const size_t run = AsciiRun(data + i, utf8.size() - i, true);
+    units += run;
+    i += run;
+    if (i < utf8.size()) units += NextCodePoint(utf8, &i) >= 0x10000 ? 2 : 1;
+  }
+  return units;
+}
 
-std::vector<uint8_t> EncodeJet4Text(std::string_view utf8, bool compress) {
+void AppendEncodedJet4Text(std::string_view utf8, bool compress, std::vector<uint8_t>* out) {
+  const auto* data = reinterpret_cast<const uint8_t*>(utf8.data());
+  if (compress && !utf8.empty() && AsciiRun(data, utf8.size(), false) == utf8.size()) {
+    // Plain ASCII without NUL: its bytes are the compressed text.
+    out->push_back(format::kCompressedTextMarker[0]);
+    out->push_back(format::kCompressedTextMarker[1]);
+    out->insert(out->end(), data, data + utf8.size());
+    return;
+  }
+  if (!compress && AsciiRun(data, utf8.size(), true) == utf8.size()) {
+    // Plain ASCII: each byte a unit.
+    const size_t at = out->size();
+    out->resize(at + 2 * utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      (*out)[at + 2 * i] = data[i];
+      (*out)[at + 2 * i + 1] = 0;
+    }
+    return;
+  }
   std::vector<uint16_t> units = Utf16Units(utf8);
   bool narrow = compress && !units.empty();
   for (uint16_t u : units) narrow = narrow && u != 0 && u < 0x100;
-  std::vector<uint8_t> out;
   if (narrow) {
-    out.reserve(units.size() + 2);
-    out.push_back(format::kCompressedTextMarker[0]);
-    out.push_back(format::kCompressedTextMarker[1]);
-    for (uint16_t u : units) out.push_back(static_cast<uint8_t>(u));
+    out->reserve(out->size() + units.size() + 2);
+    out->push_back(format::kCompressedTextMarker[0]);
+    out->push_back(format::kCompressedTextMarker[1]);
+    for (uint16_t u : units) out->push_back(static_cast<uint8_t>(u));
   } else {
-    out.reserve(units.size() * 2);
-    for (uint16_t u : units) PutUnit(&out, u);
+    out->reserve(out->size() + units.size() * 2);
+    for (uint16_t u : units) PutUnit(out, u);
   }
+}
+
+std::vector<uint8_t> EncodeJet4Text(std::string_view utf8, bool compress) {
+  std::vector<uint8_t> out;
+  AppendEncodedJet4Text(utf8, compress, &out);
   return out;
 }
 
@@ -159,35 +221,6 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 }
 
 namespace {
-// Eight bytes as one little-endian word, so that plain ASCII is checked
-// (and, for UTF-16, narrowed) several characters at a time.
-inline uint64_t Load64Le(const uint8_t* p) { return format::Load64(p); }
-inline void Store32Le(char* p, uint32_t w) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &w, 4);
-  } else {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(w >> (8 * k));
-  }
-}
-
-// True when each of the word's bytes lies in 01..7F.
-inline bool AllAsciiBytes(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  return ((w | ((w - kOnes) & ~w)) & kHigh) == 0;
-}
-
-// The length of the run of ASCII bytes (01..7F, or 00..7F with_zero) at
-// the start of data.
-size_t AsciiRun(const uint8_t* data, size_t size, bool with_zero) {
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    const uint64_t w = Load64Le(data + i);
-    if (with_zero ? (w & 0x8080808080808080ull) != 0 : !AllAsciiBytes(w)) break;
-  }
-  while (i < size && data[i] < 0x80 && (with_zero || data[i] != 0)) ++i;
-  return i;
-}
-
 // The low bytes of a word's four UTF-16 units, packed into four bytes.
 // REQUIRES: each unit is below 0x100.
 inline uint32_t PackUnits(uint64_t w) {

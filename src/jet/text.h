@@ -42,6 +42,8 @@ std::vector<uint8_t> Utf16Le(std::string_view utf8);
 // character) when compress is set and every character is below U+0100 and
 // not NUL, otherwise plain UTF-16LE.
 std::vector<uint8_t> EncodeJet4Text(std::string_view utf8, bool compress);
+// The same, appended to *out.
+void AppendEncodedJet4Text(std::string_view utf8, bool compress, std::vector<uint8_t>* out);
 
 // Characters utf8 holds in UTF-16 units (what a Text column's size counts).
 size_t Utf16Length(std::string_view utf8);

@@ -153,6 +153,9 @@ Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, 
   out->keys.clear();
   out->listed.clear();
   out->known.clear();
+  out->keys.reserve(def.real_indexes.size());
+  out->listed.reserve(def.real_indexes.size());
+  out->known.reserve(def.real_indexes.size());
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     bool all_null = false;
     Result<std::vector<uint8_t>> k = RowIndexKey(def, def.real_indexes[x], values, jet4, &all_null);
@@ -229,9 +232,11 @@ Result<int> PutRowOnPage(PageWriter* w, uint32_t p, const uint8_t* d,
                          const std::vector<uint8_t>& row) {
   const format::Layout& L = w->layout();
   const uint32_t ps = w->pager()->page_size();
-  const uint16_t free = format::Load16(d + L.data_free_space);
-  if (free >= row.size() + 2) {
-    Result<uint8_t*> m = w->Modify(p, kRoleData);
+  uint32_t header_end = 0, row_start = 0;
+  if (RowAppendParts(d, ps, row.size(), &header_end, &row_start)) {
+    Result<uint8_t*> m = w->ModifyParts(p, kRoleData,
+                                        {{L.data_free_space, header_end - L.data_free_space},
+                                         {row_start, static_cast<uint32_t>(row.size())}});
     if (!m.ok()) return m.status();
     const int slot = AppendRowToDataPage(*m, ps, row);
     if (slot >= 0) return slot;
@@ -486,10 +491,7 @@ Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo, bool adding =
       // A page released after it changed keeps the bytes it had: nothing
       // points to it any more.
       if (it == state->index_nodes.end()) return Status::Ok();
-      std::vector<uint8_t> out;
-      Status s = EncodeIndexPage(it->second, state->jet4, state->pager->page_size(), &out);
-      if (s.ok()) std::memcpy(bytes, out.data(), out.size());
-      return s;
+      return EncodeIndexPage(it->second, state->jet4, state->pager->page_size(), bytes);
     });
   }
   undo->Start();
@@ -920,7 +922,8 @@ Status RemoveDeletedEntries(DatabaseState* db) {
 // page is laid out again); a moved row's bytes are freed too.
 Status FlagRowDeleted(PageWriter* w, RowPointer rp) {
   const format::Layout& L = w->layout();
-  Result<uint8_t*> page = w->Modify(rp.page, kRoleData);
+  const uint32_t entry_at = L.data_row_offsets + 2u * rp.row;
+  Result<uint8_t*> page = w->ModifyParts(rp.page, kRoleData, {{entry_at, 2}});
   if (!page.ok()) return page.status();
   if (rp.row >= DataPageRowCount(*page, L)) return Corrupt("the row is missing");
   uint32_t start = 0, end = 0;
@@ -930,7 +933,7 @@ Status FlagRowDeleted(PageWriter* w, RowPointer rp) {
       end - start >= 4) {
     moved = format::Load32(*page + start);
   }
-  uint8_t* entry = *page + L.data_row_offsets + 2 * rp.row;
+  uint8_t* entry = *page + entry_at;
   format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | kSlotFreed));
   return moved != 0 ? FreeSlot(w, moved) : Status::Ok();
 }

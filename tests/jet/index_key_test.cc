@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "jet/data_page.h"
+#include "jet/database.h"
 #include "jet/format.h"
 #include "jet/index_node.h"
 #include "jet/page_source.h"
@@ -682,6 +683,58 @@ TEST_F(TextKeys, IgnoreCaseAndTrailingSpacesButNotInnerSpaces) {
   EXPECT_EQ(Key("  "), Key(""));
   EXPECT_NE(Key("a b"), Key("ab"));
   EXPECT_EQ(Key(""), (Bytes{0x7f, 0x01, 0x00}));
+}
+
+// Plain ASCII text takes a shorter way to its Jet 4 key: it must give the
+// bytes (or refusal) made a character at a time for every text of up to two
+// ASCII characters, for longer ones of characters that take it with spaces
+// and marks anywhere, and for every text of the peer and village files.
+TEST_F(TextKeys, PlainAsciiShortcutGivesTheKeysMadeCharacterByCharacter) {
+  std::vector<std::string> texts = {"", " ", "   ", "a ", " a", "A  B  "};
+  for (int a = 0; a < 128; ++a) {
+    for (int b = -1; b < 128; ++b) {
+      texts.push_back(std::string(1, static_cast<char>(a)) +
+                      (b < 0 ? "" : std::string(1, static_cast<char>(b))));
+    }
+  }
+  const std::string common = "KAMPUNG Desa 0123456789 .,()/&_'-";
+  uint32_t x = 1;
+  for (int k = 0; k < 20000; ++k) {
+    std::string t;
+    for (size_t n = 1 + k % 40; t.size() < n;) {
+      x = x * 1103515245u + 12345u;
+      t.push_back(k % 3 == 0 ? static_cast<char>(32 + (x >> 16) % 95)
+                             : common[(x >> 16) % common.size()]);
+    }
+    texts.push_back(t);
+  }
+  int files = 0;
+  for (const char* rel : {"peer/index-codes-jet4.mdb", "peer/index-codes-marks-jet4.mdb",
+                          "village/setting.mdb", "village/settatik.mdb", "village/Sarokim.dll"}) {
+    Result<Database> db =
+        Database::Open((SharedDir() / "fixtures" / rel).string(), OpenMode::kReadOnly);
+    if (!db.ok()) continue;
+    ++files;
+    for (const std::string& table : db->TableNames()) {
+      Result<RecordSet> rs = db->OpenTable(table);
+      ASSERT_TRUE(rs.ok());
+      for (; !rs->at_end(); rs->MoveNext()) {
+        for (int f = 0; f < rs->field_count(); ++f) {
+          Result<Value> v = rs->Field(f);
+          if (v.ok() && v->kind() == Value::Kind::kText) texts.push_back(v->as_text());
+        }
+      }
+    }
+  }
+  size_t plain = 0;
+  for (const std::string& t : texts) {
+    const Result<Bytes> fast = EncodeTextKey(t, true), slow = EncodeTextKeyCharByChar(t, true);
+    ASSERT_EQ(fast.status().ToString(), slow.status().ToString()) << Hex(Bytes(t.begin(), t.end()));
+    if (!fast.ok()) continue;
+    ASSERT_EQ(Hex(*fast), Hex(*slow)) << Hex(Bytes(t.begin(), t.end()));
+    plain += std::all_of(t.begin(), t.end(), [](char c) { return c > 0; });
+  }
+  std::printf("[ note ] %zu texts (%zu plain ASCII) from %d files\n", texts.size(), plain, files);
 }
 
 TEST_F(TextKeys, AccentsSortAfterTheBareLetters) {

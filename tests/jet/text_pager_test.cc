@@ -103,6 +103,29 @@ TEST(TextTest, EncodedTextDecodesToWhatWasEncoded) {
   EXPECT_EQ(s, "Caf\xC3\xA9 \xE2\x82\xAC");
 }
 
+// Plain ASCII text is encoded and measured a shorter way: the same bytes and
+// lengths as from its UTF-16 units, beside text that is not plain ASCII.
+TEST(TextTest, PlainAsciiEncodesAsItsUtf16Units) {
+  for (const std::string& tail :
+       std::vector<std::string>{"", std::string(1, '\0'), "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF"}) {
+    for (size_t n = 0; n < 40; ++n) {
+      std::string text;
+      for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char>(1 + (i * 37) % 127));
+      text += tail;
+      const std::vector<uint8_t> units = jet::Utf16Le(text);
+      EXPECT_EQ(jet::Utf16Length(text), units.size() / 2);
+      EXPECT_EQ(jet::EncodeJet4Text(text, false), units);
+      bool narrow = !units.empty();
+      std::vector<uint8_t> compressed{0xFF, 0xFE};
+      for (size_t i = 0; i < units.size(); i += 2) {
+        narrow = narrow && units[i + 1] == 0 && units[i] != 0;
+        compressed.push_back(units[i]);
+      }
+      EXPECT_EQ(jet::EncodeJet4Text(text, true), narrow ? compressed : units) << n << tail;
+    }
+  }
+}
+
 TEST(TextTest, Jet3EncodingNamesACharacterWindows1252Lacks) {
   std::vector<uint8_t> b;
   jet::Status s = jet::EncodeJet3Text("a\xCE\xA9", "Nama", &b);
