@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "desk/in_use.h"
+#include "errors/in_use.h"
 #include "review/layout.h"
 #include "review/messages.h"
 #include "review/rules.h"
@@ -27,7 +27,7 @@ std::string Text(const desk::TextBox* box) { return box->Text(); }
 void ShowText(desk::TextBox* box, const std::string& text) { box->SetText(text); }
 
 // The lenient rule, noting its first failure.
-class NotingLenient : public desk::Lenient {
+class NotingLenient : public errors::Lenient {
  public:
   bool Ok(const jet::Status& status) override {
     if (!status.ok() && first_.ok()) first_ = status;
@@ -150,8 +150,8 @@ void frm_Cekrecdatpin::Unload() { window_.Unload(); }
 
 void frm_Cekrecdatpin::Tell(std::string_view text, const jet::Status& why) {
   // A database another program has open: which one, and that nothing changed.
-  if (const auto file = desk::FileInUse(why)) {
-    desk_.MessageBox(desk::FileInUseMessage(*file));
+  if (const auto file = errors::FileInUse(why)) {
+    desk_.MessageBox(errors::FileInUseMessage(*file));
     return;
   }
   std::string shown(text);
@@ -163,7 +163,7 @@ void frm_Cekrecdatpin::Tell(std::string_view text, const jet::Status& why) {
 
 // Lenient: a step that fails is skipped and the next one runs.
 void frm_Cekrecdatpin::Form_Activate() {
-  desk::Lenient rule;
+  errors::Lenient rule;
   const std::string folder = desk_.ProgramFolder();
 
   // 1. Restore the mover database from the hidden backup if it is missing;
@@ -256,7 +256,7 @@ void frm_Cekrecdatpin::proses() {
   // 3. Counting pass. A walk that fails part way has not read the queue:
   //    the count is shown, but the window does not hand over on it.
   int waiting = 0;
-  desk::WalkToEnd(*pendatang, rule, [&] {
+  errors::WalkToEnd(*pendatang, rule, [&] {
     if (NeedsReview(*pendatang, this_month)) ++waiting;
   });
   no->SetCaption(std::to_string(waiting));
@@ -269,14 +269,14 @@ void frm_Cekrecdatpin::proses() {
 
   // 4. Display pass: the first record that needs review.
   bool shown = false;
-  desk::WalkToEnd(*pendatang, rule, [&] {
-    if (!NeedsReview(*pendatang, this_month)) return desk::Walk::kGoOn;
+  errors::WalkToEnd(*pendatang, rule, [&] {
+    if (!NeedsReview(*pendatang, this_month)) return errors::Walk::kGoOn;
     ShowText(txt_Induk, FieldText(*pendatang, stores::penduduk::kNoInduk));
     ShowText(txt_KTP, FieldText(*pendatang, stores::penduduk::kNoKtp));
     ShowText(txt_nama, FieldText(*pendatang, stores::penduduk::kNama));
     Label1->SetCaption(FieldText(*pendatang, stores::penduduk::kAlamatAsal));
     shown = true;
-    return desk::Walk::kStop;
+    return errors::Walk::kStop;
   });
   penduduk->Close();
 
@@ -288,13 +288,13 @@ void frm_Cekrecdatpin::proses() {
 
 template <typename Test>
 void frm_Cekrecdatpin::RefreshList(desk::ComboBox* target, ListSource& source,
-                                   desk::ErrorRule& rule, int filter_field, int name_field,
+                                   errors::ErrorRule& rule, int filter_field, int name_field,
                                    Test test) {
   if (!source.records) {
     // Nothing to walk: the list stays empty. The lenient rule says nothing;
     // otherwise the operator is told once why the list is empty.
     Refill(target, {});
-    if (dynamic_cast<desk::Lenient*>(&rule) == nullptr && !source.told) {
+    if (dynamic_cast<errors::Lenient*>(&rule) == nullptr && !source.told) {
       source.told = true;
       Tell(std::string(messages::kListUnreadable) + std::string(source.table), source.error);
     }
@@ -309,7 +309,7 @@ void frm_Cekrecdatpin::RefreshList(desk::ComboBox* target, ListSource& source,
 
 // Lenient. The regencies of the chosen province.
 void frm_Cekrecdatpin::adKab() {
-  desk::Lenient rule;
+  errors::Lenient rule;
   RefreshList(t_kab7, dt_kabupaten, rule, stores::kabupaten::kNoProp, stores::kabupaten::kNama,
               RegencyOfProvince(t_prop7->ListIndex()));
 }
@@ -320,21 +320,21 @@ void frm_Cekrecdatpin::t_prop7_Click() { adKab(); }
 
 // Strict. Typing a regency lists every district of the table.
 void frm_Cekrecdatpin::t_kab7_Change() {
-  desk::Strict rule(desk_);
+  errors::Strict rule(desk_);
   RefreshList(t_kec7, dt_kec, rule, -1, stores::kecamatan::kNama, EveryRecord());
 }
 
 // Strict. Choosing a regency lists the districts whose regency field starts
 // with its text.
 void frm_Cekrecdatpin::t_kab7_Click() {
-  desk::Strict rule(desk_);
+  errors::Strict rule(desk_);
   RefreshList(t_kec7, dt_kec, rule, stores::kecamatan::kKabupaten, stores::kecamatan::kNama,
               DistrictOfRegency(Text(t_kab7)));
 }
 
 // Strict. The villages of the district, without regard to case.
 void frm_Cekrecdatpin::t_kec7_Change() {
-  desk::Strict rule(desk_);
+  errors::Strict rule(desk_);
   RefreshList(t_desa7, dt_desa, rule, stores::desa::kKecamatan, stores::desa::kNama,
               NamedParent(Text(t_kec7)));
 }
@@ -343,7 +343,7 @@ void frm_Cekrecdatpin::t_kec7_Click() { t_kec7_Change(); }
 
 // Strict. The hamlets of the village, without regard to case.
 void frm_Cekrecdatpin::t_desa7_Change() {
-  desk::Strict rule(desk_);
+  errors::Strict rule(desk_);
   RefreshList(t_dukuh7, dt_dukuh, rule, stores::dukuh::kDesa, stores::dukuh::kNama,
               NamedParent(Text(t_desa7)));
 }
@@ -396,7 +396,7 @@ void frm_Cekrecdatpin::t_pos7an_KeyPress(int KeyAscii) {
 // holds them. Should the codes not reach the disk, the mover record is taken
 // back, so that a new try adds no twin.
 void frm_Cekrecdatpin::Command3_Click() {
-  desk::Lenient rule;
+  errors::Lenient rule;
 
   // 1. Counter guard.
   if (LeadingNumber(no->Caption()) <= 0) {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "desk/desk.h"
-#include "desk/error_rules.h"
 #include "desk/window.h"
+#include "errors/error_rules.h"
 #include "jet/database.h"
 #include "review/walks.h"
 
@@ -126,7 +126,7 @@ class frm_Cekrecdatpin {
   // ---- Helpers of the handlers
   // Rebuilds target's list from source: names of the records that pass test.
   template <typename Test>
-  void RefreshList(desk::ComboBox* target, ListSource& source, desk::ErrorRule& rule,
+  void RefreshList(desk::ComboBox* target, ListSource& source, errors::ErrorRule& rule,
                    int filter_field, int name_field, Test test);
   // A mover record a commit added: whose, how many records of that person
   // the mover table held before, and its fields.

@@ -23,7 +23,6 @@
 #include <utility>
 
 #include "desk/desk.h"
-#include "desk/error_rules.h"
 #include "desk/wide_text.h"
 #include "desk/win32/resources.h"
 
