@@ -12,8 +12,8 @@
 #include <string>
 #include <system_error>
 
-#include "desk/error_rules.h"
 #include "desk/scripted_desk.h"
+#include "errors/error_rules.h"
 #include "scratch_folder.h"
 #include "updater/refresh.h"
 
@@ -38,7 +38,7 @@ double TimeOne(const fs::path& folder, bool window) {
   if (!apps::CopyFolder(folder, "nuvadri-refresh-", &copy)) return -1;
   const auto start = std::chrono::steady_clock::now();
   desk::ScriptedDesk desk("Sulvaro");
-  desk::Strict strict(desk);
+  errors::Strict strict(desk);
   double seconds = -1;
   if (window) {
 #ifdef _WIN32
@@ -52,7 +52,7 @@ double TimeOne(const fs::path& folder, bool window) {
     }
 #endif
   } else if (auto files = updater::OpenUpdateFiles(copy.string(), strict)) {
-    desk::Lenient lenient;
+    errors::Lenient lenient;
     NoBars bars;
     updater::RefreshAll(*files, lenient, bars);
     if (updater::CloseUpdateFiles(*files).ok() && desk.run_time_errors().empty()) {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "common/shared.h"
-#include "desk/error_rules.h"
 #include "desk/scripted_desk.h"
+#include "errors/error_rules.h"
 #include "jet/database.h"
 #include "reference/reference.h"
 #include "stores/tables.h"
@@ -63,7 +63,7 @@ void BM_MakeReference(benchmark::State& state) {
 BENCHMARK(BM_MakeReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The lenient rule, counting what it lets pass by error number.
-class CountingLenient : public desk::ErrorRule {
+class CountingLenient : public errors::ErrorRule {
  public:
   bool Ok(const jet::Status& status) override {
     if (!status.ok()) ++failures[status.number()];
@@ -115,7 +115,7 @@ void BM_RefreshVillageFromShippedSource(benchmark::State& state) {
     fs::copy_file(sarokim, *folder / "Sarokim.dll");
     state.ResumeTiming();
     desk::ScriptedDesk desk("Sulvaro");
-    desk::Strict strict(desk);
+    errors::Strict strict(desk);
     auto files = updater::OpenUpdateFiles(folder->string(), strict);
     if (!files) {
       state.SkipWithError("the update files could not be opened");

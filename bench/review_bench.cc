@@ -151,16 +151,16 @@ void BM_QueueScan(benchmark::State& state) {
       return;
     }
     auto rs = db->OpenTable(stores::penduduk::kTable);
-    desk::Lenient rule;
+    errors::Lenient rule;
     waiting = 0;
-    desk::WalkToEnd(*rs, rule, [&] {
+    errors::WalkToEnd(*rs, rule, [&] {
       if (review::NeedsReview(*rs, month)) ++waiting;
     });
     std::string shown;
-    desk::WalkToEnd(*rs, rule, [&] {
-      if (!review::NeedsReview(*rs, month)) return desk::Walk::kGoOn;
+    errors::WalkToEnd(*rs, rule, [&] {
+      if (!review::NeedsReview(*rs, month)) return errors::Walk::kGoOn;
       shown = review::FieldText(*rs, stores::penduduk::kNoInduk);
-      return desk::Walk::kStop;
+      return errors::Walk::kStop;
     });
     benchmark::DoNotOptimize(shown);
     db->Close();

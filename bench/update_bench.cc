@@ -15,9 +15,9 @@
 #include <string>
 
 #include "common/shared.h"
-#include "desk/error_rules.h"
 #include "desk/qt/qt_window.h"
 #include "desk/scripted_desk.h"
+#include "errors/error_rules.h"
 #include "jet/database.h"
 #include "updater/menu_seting.h"
 #include "updater/refresh.h"
@@ -77,13 +77,13 @@ void BM_RefreshOnly(benchmark::State& state) {
     folder.emplace();
     state.ResumeTiming();
     desk::ScriptedDesk desk("Sulvaro");
-    desk::Strict strict(desk);
+    errors::Strict strict(desk);
     auto files = updater::OpenUpdateFiles(folder->str(), strict);
     if (!files) {
       state.SkipWithError("the update files could not be opened");
       return;
     }
-    desk::Lenient lenient;
+    errors::Lenient lenient;
     NoBars bars;
     updater::RefreshAll(*files, lenient, bars);
     updater::CloseUpdateFiles(*files);

@@ -50,7 +50,7 @@ start_unmanaged_wine
 
 export NUVADRI_WINDOWS_UPDATE=$update
 export NUVADRI_WINDOWS_STAND_IN=$PWD/build-win/apps/Pelindra.exe
-export NUVADRI_WINDOWS_HOLDER=$PWD/build-win/tests/desk_holding_program.exe
+export NUVADRI_WINDOWS_HOLDER=$PWD/build-win/tests/errors_holding_program.exe
 export NUVADRI_WINE_SHOTS="${NUVADRI_WINE_SHOTS:-$PWD/build-win/shots}"
 start=$(date +%s)
 timeout 1800 build/tests/wine_tests "$@"

@@ -71,6 +71,12 @@ class Desk {
   virtual std::string ProgramTitle() = 0;
 };
 
+// The run-time error report's text: "Run-time error 'N':", a blank line and
+// the description (the window backends show it with the program title).
+inline std::string RunTimeErrorText(int number, const std::string& description) {
+  return "Run-time error '" + std::to_string(number) + "':\n\n" + description;
+}
+
 }  // namespace desk
 
 #endif  // NUVADRI_DESK_DESK_H_

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "jet/text.h"
+#include "desk/text.h"
 
 namespace desk {
 
@@ -105,7 +105,7 @@ class MemoryControl : public ControlPeer {
         if (text_.empty()) return;
         DropLastCharacter(&text_);
       } else if (key >= 32) {
-        jet::AppendUtf8(static_cast<uint32_t>(key), &text_);
+        AppendUtf8(static_cast<char32_t>(key), &text_);
       } else {
         return;
       }

@@ -1,19 +1,11 @@
-#ifdef _WIN32
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <locale.h>
-#include <wctype.h>
-#endif
+// The text services every system shares: UTF-8 and UTF-16 both ways, and
+// the upper case of text, whose one-for-one mapping of a code point is the
+// system's own (text_posix.cc, text_win32.cc).
+#include "desk/text.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <iterator>
 #include <vector>
-
-#include "desk/text.h"
-#include "jet/text.h"
 
 namespace desk {
 
@@ -185,54 +177,25 @@ const char* ExpansionOf(char32_t c) {
 
 char32_t AsciiUpper(char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-#ifdef _WIN32
-
-// The system's invariant upper case of one code point.
-char32_t Upper(char32_t c) {
-  if (c < 0x80) return AsciiUpper(c);
-  wchar_t in[2];
-  int in_length = 1;
-  if (c >= 0x10000) {
-    in[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-    in[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    in_length = 2;
-  } else {
-    in[0] = static_cast<wchar_t>(c);
-  }
-  wchar_t out[2];
-  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, in, in_length, out, 2,
-                              nullptr, nullptr, 0);
-  if (n == 1) return static_cast<char32_t>(out[0]);
-  if (n == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF) {
-    return 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) +
-           (static_cast<char32_t>(out[1]) - 0xDC00);
-  }
-  return c;
-}
-
-#else
-
-// Case mapping of every script, whatever locale the process runs in.
-locale_t UnicodeLocale() {
-  static const locale_t locale = [] {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-      if (locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0))) return l;
-    }
-    return static_cast<locale_t>(0);
-  }();
-  return locale;
-}
-
-char32_t Upper(char32_t c) {
-  if (c < 0x80) return AsciiUpper(c);
-  const locale_t locale = UnicodeLocale();
-  if (locale == static_cast<locale_t>(0)) return c;
-  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
-}
-
-#endif
-
 }  // namespace
+
+void AppendUtf8(char32_t code_point, std::string* out) {
+  if (code_point < 0x80) {
+    out->push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
 
 std::string UpperCase(std::string_view text) {
   std::string out;
@@ -244,7 +207,7 @@ std::string UpperCase(std::string_view text) {
         continue;
       }
     }
-    jet::AppendUtf8(static_cast<uint32_t>(Upper(c)), &out);
+    AppendUtf8(c < 0x80 ? AsciiUpper(c) : SystemUpper(c), &out);
   }
   return out;
 }
@@ -275,7 +238,7 @@ std::string Utf8FromUtf16(std::u16string_view utf16) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kReplacement;
     }
-    jet::AppendUtf8(static_cast<uint32_t>(c), &out);
+    AppendUtf8(c, &out);
   }
   return out;
 }

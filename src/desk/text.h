@@ -13,6 +13,16 @@ namespace desk {
 // not UTF-8 becomes U+FFFD.
 std::string UpperCase(std::string_view text);
 
+// The upper case of one code point past ASCII as the system maps it, one
+// code point for one (UpperCase adds the capitals that are longer, "ß" to
+// "SS"): the invariant mapping on Windows, a UTF-8 locale's elsewhere,
+// whatever locale the process runs in. A letter without case, or one the
+// system does not know, comes back as it is.
+char32_t SystemUpper(char32_t code_point);
+
+// Appends the UTF-8 of code_point (at most U+10FFFF) to out.
+void AppendUtf8(char32_t code_point, std::string* out);
+
 // UTF-16 of UTF-8 text (the system's wide text on Windows). Never fails:
 // each byte of a malformed sequence becomes U+FFFD, as in UpperCase.
 std::u16string Utf16FromUtf8(std::string_view utf8);

@@ -269,6 +269,163 @@ void CheckOrder(const Table& table, size_t column, Findings* findings) {
   }
 }
 
+// What the checks of one region table learn for those of the tables below
+// it.
+struct Regions {
+  std::unordered_map<std::string, size_t> province_place;         // KodeProp -> place (1-based)
+  std::unordered_map<std::string, std::string> regency_name;      // KodeKab -> NamaKab
+  std::map<std::string, std::string> regency_code;                // NamaKab -> KodeKab
+  std::set<std::pair<std::string, std::string>> district_in;      // (regency name, district)
+  std::unordered_map<std::string, std::string> district_of_code;  // code -> NamaKec
+  std::map<std::string, std::set<std::string>> regencies_of_district;
+};
+
+// Provinces, and their places in the stored order.
+void CheckProvinces(const Table& propinsi, Regions* regions, Findings* f) {
+  CheckCode(propinsi, 0, 2, f);
+  CheckOrder(propinsi, 0, f);
+  CheckKeyAndName(propinsi, 0, 1, f);
+  for (size_t i = 0; i < propinsi.rows.size(); ++i) {
+    regions->province_place.emplace(Field(propinsi.rows[i], 0), i + 1);
+  }
+}
+
+// Regencies: NoProp is the place of the province of the code.
+void CheckRegencies(const Table& kabupaten, Regions* regions, Findings* f) {
+  CheckCode(kabupaten, 0, 4, f);
+  CheckOrder(kabupaten, 0, f);
+  CheckKeyAndName(kabupaten, 0, 2, f);
+  Errors place(f, "Kabupaten NoProp");
+  Errors names(f, "Kabupaten name repeated");
+  for (const Row& row : kabupaten.rows) {
+    const std::string& code = Field(row, 0);
+    const std::string& name = Field(row, 2);
+    regions->regency_name.emplace(code, name);
+    if (!regions->regency_code.emplace(name, code).second) names.Add("\"" + name + "\"");
+    auto want = regions->province_place.find(code.substr(0, 2));
+    if (want == regions->province_place.end()) {
+      place.Add(code + " " + name + ": no province " + code.substr(0, 2));
+    } else if (Field(row, 1) != std::to_string(want->second)) {
+      place.Add(code + " " + name + ": NoProp \"" + Field(row, 1) + "\", its province is " +
+                std::to_string(want->second));
+    }
+  }
+}
+
+// Districts: the first field begins with an existing regency's name, the
+// one of its code when Catatan gives the code.
+void CheckDistricts(const Table& kecamatan, Regions* regions, Findings* f) {
+  CheckOrder(kecamatan, 2, f);
+  const auto& regency_code = regions->regency_code;
+  Errors owner(f, "Kecamatan regency");
+  Errors names(f, "Kecamatan name");
+  for (const Row& row : kecamatan.rows) {
+    const std::string& regency = Field(row, 0);
+    const std::string& name = Field(row, 1);
+    const std::string code = WithoutDots(Field(row, 2));
+    if (!Trimmed(name)) names.Add("\"" + name + "\" in " + regency + " is empty or not trimmed");
+    if (!code.empty()) regions->district_of_code.emplace(code, name);
+    auto own = code.size() >= 4 ? regions->regency_name.find(code.substr(0, 4))
+                                : regions->regency_name.end();
+    if (own != regions->regency_name.end()) {
+      if (!StartsWith(regency, own->second)) {
+        owner.Add(name + " (" + Field(row, 2) + "): \"" + regency + "\" does not begin with " +
+                  own->second);
+      }
+    } else if (regency_code.count(regency) == 0 &&
+               std::none_of(regency_code.begin(), regency_code.end(),
+                            [&](const auto& r) { return StartsWith(regency, r.first); })) {
+      owner.Add(name + ": \"" + regency + "\" begins with no regency's name");
+    }
+    regions->district_in.emplace(regency, name);
+    regions->regencies_of_district[name].insert(regency);
+  }
+}
+
+// Villages: the district exists in the regency of the code, and is the
+// district of the code.
+void CheckVillages(const Table& desa, const Regions& regions, Findings* f) {
+  CheckCode(desa, 0, 10, f);
+  CheckOrder(desa, 0, f);
+  CheckKeyAndName(desa, 0, 1, f);
+  Errors owner(f, "Desa district");
+  for (const Row& row : desa.rows) {
+    const std::string& code = Field(row, 0);
+    const std::string& district = Field(row, 2);
+    auto regency = regions.regency_name.find(code.substr(0, 4));
+    if (regency == regions.regency_name.end()) {
+      owner.Add(code + " " + Field(row, 1) + ": no regency " + code.substr(0, 4));
+    } else if (regions.district_in.count({regency->second, district}) == 0) {
+      owner.Add(code + " " + Field(row, 1) + ": no district \"" + district + "\" in " +
+                regency->second);
+    } else if (auto own = regions.district_of_code.find(code.substr(0, 6));
+               own != regions.district_of_code.end() && own->second != district) {
+      owner.Add(code + " " + Field(row, 1) + ": district \"" + district + "\", its code's is " +
+                own->second);
+    }
+  }
+}
+
+// Choosing a regency lists the districts of every regency whose name
+// begins with its name and a blank.
+void NoteLongerRegencyNames(const Regions& regions, Findings* f) {
+  const auto& regency_code = regions.regency_code;
+  for (const auto& [name, code] : regency_code) {
+    std::string longer;
+    for (auto it = regency_code.upper_bound(name);
+         it != regency_code.end() && StartsWith(it->first, name); ++it) {
+      if (StartsWith(it->first, name + " ")) longer += (longer.empty() ? "" : ", ") + it->first;
+    }
+    if (!longer.empty()) {
+      f->notes.push_back("choosing regency " + name + " also lists the districts of " + longer);
+    }
+  }
+}
+
+// Choosing a district lists the villages of every district of its name.
+void NoteSharedDistrictNames(const Table& desa, const Regions& regions, Findings* f) {
+  size_t shared = 0;
+  for (const auto& [name, regencies] : regions.regencies_of_district) {
+    if (regencies.size() > 1) ++shared;
+  }
+  if (shared == 0) return;
+  size_t villages = 0;
+  for (const Row& row : desa.rows) {
+    auto it = regions.regencies_of_district.find(Field(row, 2));
+    if (it != regions.regencies_of_district.end() && it->second.size() > 1) ++villages;
+  }
+  f->notes.push_back(std::to_string(shared) +
+                     " district names are used in more than one regency; choosing one lists "
+                     "the villages of all districts of that name (" +
+                     std::to_string(villages) + " villages lie in such districts)");
+}
+
+// Each name in column (what the names are) that our engine cannot write as
+// an index key: a target that indexes that name refuses it, with its rows.
+void NoteUnindexableNames(const Table& table, size_t column, const char* what, Findings* f) {
+  std::unordered_set<std::string> good;
+  std::map<std::string, std::pair<int, std::string>> refused;  // name -> rows, why
+  for (const Row& row : table.rows) {
+    const std::string& name = Field(row, column);
+    if (name.empty() || good.count(name) > 0) continue;
+    auto it = refused.find(name);
+    if (it == refused.end()) {
+      auto key = jet::EncodeTextKey(name, true);
+      if (key.ok()) {
+        good.insert(name);
+        continue;
+      }
+      it = refused.emplace(name, std::make_pair(0, key.status().ToString())).first;
+    }
+    ++it->second.first;
+  }
+  for (const auto& [name, why] : refused) {
+    f->notes.push_back(std::to_string(why.first) + " " + table.name + " rows of " + what + " " +
+                       name + " will be refused by a target that indexes that name (" + why.second +
+                       ")");
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ CSV
@@ -416,152 +573,21 @@ Tables BuildTables(const Source& source) {
 Findings CheckTables(const Tables& t) {
   Findings f;
   for (const Table* table : t.All()) CheckShape(*table, &f);
-
-  // Provinces, and their places in the stored order.
-  CheckCode(t.propinsi, 0, 2, &f);
-  CheckOrder(t.propinsi, 0, &f);
-  CheckKeyAndName(t.propinsi, 0, 1, &f);
-  std::unordered_map<std::string, size_t> province_place;
-  for (size_t i = 0; i < t.propinsi.rows.size(); ++i) {
-    province_place.emplace(Field(t.propinsi.rows[i], 0), i + 1);
-  }
-
-  // Regencies: NoProp is the place of the province of the code.
-  CheckCode(t.kabupaten, 0, 4, &f);
-  CheckOrder(t.kabupaten, 0, &f);
-  CheckKeyAndName(t.kabupaten, 0, 2, &f);
-  std::unordered_map<std::string, std::string> regency_name;  // KodeKab -> NamaKab
-  std::map<std::string, std::string> regency_code;            // NamaKab -> KodeKab
-  {
-    Errors place(&f, "Kabupaten NoProp");
-    Errors names(&f, "Kabupaten name repeated");
-    for (const Row& row : t.kabupaten.rows) {
-      const std::string& code = Field(row, 0);
-      const std::string& name = Field(row, 2);
-      regency_name.emplace(code, name);
-      if (!regency_code.emplace(name, code).second) names.Add("\"" + name + "\"");
-      auto want = province_place.find(code.substr(0, 2));
-      if (want == province_place.end()) {
-        place.Add(code + " " + name + ": no province " + code.substr(0, 2));
-      } else if (Field(row, 1) != std::to_string(want->second)) {
-        place.Add(code + " " + name + ": NoProp \"" + Field(row, 1) + "\", its province is " +
-                  std::to_string(want->second));
-      }
-    }
-  }
-
-  // Districts: the first field begins with an existing regency's name, the
-  // one of its code when Catatan gives the code.
-  std::set<std::pair<std::string, std::string>> district_in;  // (regency name, district)
-  std::unordered_map<std::string, std::string> district_of_code;
-  std::map<std::string, std::set<std::string>> regencies_of_district;
-  CheckOrder(t.kecamatan, 2, &f);
-  {
-    Errors owner(&f, "Kecamatan regency");
-    Errors names(&f, "Kecamatan name");
-    for (const Row& row : t.kecamatan.rows) {
-      const std::string& regency = Field(row, 0);
-      const std::string& name = Field(row, 1);
-      const std::string code = WithoutDots(Field(row, 2));
-      if (!Trimmed(name)) names.Add("\"" + name + "\" in " + regency + " is empty or not trimmed");
-      if (!code.empty()) district_of_code.emplace(code, name);
-      auto own = code.size() >= 4 ? regency_name.find(code.substr(0, 4)) : regency_name.end();
-      if (own != regency_name.end()) {
-        if (!StartsWith(regency, own->second)) {
-          owner.Add(name + " (" + Field(row, 2) + "): \"" + regency + "\" does not begin with " +
-                    own->second);
-        }
-      } else if (regency_code.count(regency) == 0 &&
-                 std::none_of(regency_code.begin(), regency_code.end(),
-                              [&](const auto& r) { return StartsWith(regency, r.first); })) {
-        owner.Add(name + ": \"" + regency + "\" begins with no regency's name");
-      }
-      district_in.emplace(regency, name);
-      regencies_of_district[name].insert(regency);
-    }
-  }
-
-  // Villages: the district exists in the regency of the code, and is the
-  // district of the code.
-  CheckCode(t.desa, 0, 10, &f);
-  CheckOrder(t.desa, 0, &f);
-  CheckKeyAndName(t.desa, 0, 1, &f);
-  {
-    Errors owner(&f, "Desa district");
-    for (const Row& row : t.desa.rows) {
-      const std::string& code = Field(row, 0);
-      const std::string& district = Field(row, 2);
-      auto regency = regency_name.find(code.substr(0, 4));
-      if (regency == regency_name.end()) {
-        owner.Add(code + " " + Field(row, 1) + ": no regency " + code.substr(0, 4));
-      } else if (district_in.count({regency->second, district}) == 0) {
-        owner.Add(code + " " + Field(row, 1) + ": no district \"" + district + "\" in " +
-                  regency->second);
-      } else if (auto own = district_of_code.find(code.substr(0, 6));
-                 own != district_of_code.end() && own->second != district) {
-        owner.Add(code + " " + Field(row, 1) + ": district \"" + district + "\", its code's is " +
-                  own->second);
-      }
-    }
-  }
-
+  Regions regions;
+  CheckProvinces(t.propinsi, &regions, &f);
+  CheckRegencies(t.kabupaten, &regions, &f);
+  CheckDistricts(t.kecamatan, &regions, &f);
+  CheckVillages(t.desa, regions, &f);
   CheckKeyAndName(t.suku, 0, 1, &f);
   CheckKeyAndName(t.pekerjaan, 0, 1, &f);
 
   // What the application's lists will show of the official names.
-  for (const auto& [name, code] : regency_code) {
-    std::string longer;
-    for (auto it = regency_code.upper_bound(name);
-         it != regency_code.end() && StartsWith(it->first, name); ++it) {
-      if (StartsWith(it->first, name + " ")) longer += (longer.empty() ? "" : ", ") + it->first;
-    }
-    if (!longer.empty()) {
-      f.notes.push_back("choosing regency " + name + " also lists the districts of " + longer);
-    }
-  }
-  size_t shared = 0;
-  for (const auto& [name, regencies] : regencies_of_district) {
-    if (regencies.size() > 1) ++shared;
-  }
-  if (shared > 0) {
-    size_t villages = 0;
-    for (const Row& row : t.desa.rows) {
-      auto it = regencies_of_district.find(Field(row, 2));
-      if (it != regencies_of_district.end() && it->second.size() > 1) ++villages;
-    }
-    f.notes.push_back(std::to_string(shared) +
-                      " district names are used in more than one regency; choosing one lists "
-                      "the villages of all districts of that name (" +
-                      std::to_string(villages) + " villages lie in such districts)");
-  }
+  NoteLongerRegencyNames(regions, &f);
+  NoteSharedDistrictNames(t.desa, regions, &f);
   // The village office's settings index the regency name of a district and
-  // the district name of a village; a name our engine cannot write as an
-  // index key is refused there, with its rows.
-  auto unindexable = [&](const Table& table, size_t column, const char* what) {
-    std::unordered_set<std::string> good;
-    std::map<std::string, std::pair<int, std::string>> refused;  // name -> rows, why
-    for (const Row& row : table.rows) {
-      const std::string& name = Field(row, column);
-      if (name.empty() || good.count(name) > 0) continue;
-      auto it = refused.find(name);
-      if (it == refused.end()) {
-        auto key = jet::EncodeTextKey(name, true);
-        if (key.ok()) {
-          good.insert(name);
-          continue;
-        }
-        it = refused.emplace(name, std::make_pair(0, key.status().ToString())).first;
-      }
-      ++it->second.first;
-    }
-    for (const auto& [name, why] : refused) {
-      f.notes.push_back(std::to_string(why.first) + " " + table.name + " rows of " + what + " " +
-                        name + " will be refused by a target that indexes that name (" +
-                        why.second + ")");
-    }
-  };
-  unindexable(t.kecamatan, 0, "regency");
-  unindexable(t.desa, 2, "district");
+  // the district name of a village: names they cannot hold.
+  NoteUnindexableNames(t.kecamatan, 0, "regency", &f);
+  NoteUnindexableNames(t.desa, 2, "district", &f);
   return f;
 }
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "desk/in_use.h"
+#include "errors/in_use.h"
 #include "review/layout.h"
 #include "review/messages.h"
 #include "review/rules.h"
@@ -26,8 +26,14 @@ std::string Text(const desk::TextBox* box) { return box->Text(); }
 
 void ShowText(desk::TextBox* box, const std::string& text) { box->SetText(text); }
 
+// The table of database, or why it could not be opened.
+jet::Result<jet::RecordSet> TableOf(jet::Result<jet::Database>& database, std::string_view table) {
+  return database.ok() ? database->OpenTable(table)
+                       : jet::Result<jet::RecordSet>(database.status());
+}
+
 // The lenient rule, noting its first failure.
-class NotingLenient : public desk::Lenient {
+class NotingLenient : public errors::Lenient {
  public:
   bool Ok(const jet::Status& status) override {
     if (!status.ok() && first_.ok()) first_ = status;
@@ -150,8 +156,8 @@ void frm_Cekrecdatpin::Unload() { window_.Unload(); }
 
 void frm_Cekrecdatpin::Tell(std::string_view text, const jet::Status& why) {
   // A database another program has open: which one, and that nothing changed.
-  if (const auto file = desk::FileInUse(why)) {
-    desk_.MessageBox(desk::FileInUseMessage(*file));
+  if (const auto file = errors::FileInUse(why)) {
+    desk_.MessageBox(errors::FileInUseMessage(*file));
     return;
   }
   std::string shown(text);
@@ -163,7 +169,7 @@ void frm_Cekrecdatpin::Tell(std::string_view text, const jet::Status& why) {
 
 // Lenient: a step that fails is skipped and the next one runs.
 void frm_Cekrecdatpin::Form_Activate() {
-  desk::Lenient rule;
+  errors::Lenient rule;
   const std::string folder = desk_.ProgramFolder();
 
   // 1. Restore the mover database from the hidden backup if it is missing;
@@ -256,7 +262,7 @@ void frm_Cekrecdatpin::proses() {
   // 3. Counting pass. A walk that fails part way has not read the queue:
   //    the count is shown, but the window does not hand over on it.
   int waiting = 0;
-  desk::WalkToEnd(*pendatang, rule, [&] {
+  errors::WalkToEnd(*pendatang, rule, [&] {
     if (NeedsReview(*pendatang, this_month)) ++waiting;
   });
   no->SetCaption(std::to_string(waiting));
@@ -269,14 +275,14 @@ void frm_Cekrecdatpin::proses() {
 
   // 4. Display pass: the first record that needs review.
   bool shown = false;
-  desk::WalkToEnd(*pendatang, rule, [&] {
-    if (!NeedsReview(*pendatang, this_month)) return desk::Walk::kGoOn;
+  errors::WalkToEnd(*pendatang, rule, [&] {
+    if (!NeedsReview(*pendatang, this_month)) return errors::Walk::kGoOn;
     ShowText(txt_Induk, FieldText(*pendatang, stores::penduduk::kNoInduk));
     ShowText(txt_KTP, FieldText(*pendatang, stores::penduduk::kNoKtp));
     ShowText(txt_nama, FieldText(*pendatang, stores::penduduk::kNama));
     Label1->SetCaption(FieldText(*pendatang, stores::penduduk::kAlamatAsal));
     shown = true;
-    return desk::Walk::kStop;
+    return errors::Walk::kStop;
   });
   penduduk->Close();
 
@@ -288,13 +294,13 @@ void frm_Cekrecdatpin::proses() {
 
 template <typename Test>
 void frm_Cekrecdatpin::RefreshList(desk::ComboBox* target, ListSource& source,
-                                   desk::ErrorRule& rule, int filter_field, int name_field,
+                                   errors::ErrorRule& rule, int filter_field, int name_field,
                                    Test test) {
   if (!source.records) {
     // Nothing to walk: the list stays empty. The lenient rule says nothing;
     // otherwise the operator is told once why the list is empty.
     Refill(target, {});
-    if (dynamic_cast<desk::Lenient*>(&rule) == nullptr && !source.told) {
+    if (dynamic_cast<errors::Lenient*>(&rule) == nullptr && !source.told) {
       source.told = true;
       Tell(std::string(messages::kListUnreadable) + std::string(source.table), source.error);
     }
@@ -309,7 +315,7 @@ void frm_Cekrecdatpin::RefreshList(desk::ComboBox* target, ListSource& source,
 
 // Lenient. The regencies of the chosen province.
 void frm_Cekrecdatpin::adKab() {
-  desk::Lenient rule;
+  errors::Lenient rule;
   RefreshList(t_kab7, dt_kabupaten, rule, stores::kabupaten::kNoProp, stores::kabupaten::kNama,
               RegencyOfProvince(t_prop7->ListIndex()));
 }
@@ -320,21 +326,21 @@ void frm_Cekrecdatpin::t_prop7_Click() { adKab(); }
 
 // Strict. Typing a regency lists every district of the table.
 void frm_Cekrecdatpin::t_kab7_Change() {
-  desk::Strict rule(desk_);
+  errors::Strict rule(desk_);
   RefreshList(t_kec7, dt_kec, rule, -1, stores::kecamatan::kNama, EveryRecord());
 }
 
 // Strict. Choosing a regency lists the districts whose regency field starts
 // with its text.
 void frm_Cekrecdatpin::t_kab7_Click() {
-  desk::Strict rule(desk_);
+  errors::Strict rule(desk_);
   RefreshList(t_kec7, dt_kec, rule, stores::kecamatan::kKabupaten, stores::kecamatan::kNama,
               DistrictOfRegency(Text(t_kab7)));
 }
 
 // Strict. The villages of the district, without regard to case.
 void frm_Cekrecdatpin::t_kec7_Change() {
-  desk::Strict rule(desk_);
+  errors::Strict rule(desk_);
   RefreshList(t_desa7, dt_desa, rule, stores::desa::kKecamatan, stores::desa::kNama,
               NamedParent(Text(t_kec7)));
 }
@@ -343,7 +349,7 @@ void frm_Cekrecdatpin::t_kec7_Click() { t_kec7_Change(); }
 
 // Strict. The hamlets of the village, without regard to case.
 void frm_Cekrecdatpin::t_desa7_Change() {
-  desk::Strict rule(desk_);
+  errors::Strict rule(desk_);
   RefreshList(t_dukuh7, dt_dukuh, rule, stores::dukuh::kDesa, stores::dukuh::kNama,
               NamedParent(Text(t_desa7)));
 }
@@ -396,53 +402,77 @@ void frm_Cekrecdatpin::t_pos7an_KeyPress(int KeyAscii) {
 // holds them. Should the codes not reach the disk, the mover record is taken
 // back, so that a new try adds no twin.
 void frm_Cekrecdatpin::Command3_Click() {
-  desk::Lenient rule;
+  errors::Lenient rule;
 
-  // 1. Counter guard.
+  // 1. Counter guard, and the four levels the classification needs.
   if (LeadingNumber(no->Caption()) <= 0) {
     Unload();
     return;
   }
-
-  // The four levels the classification needs.
   const Place to{Text(t_prop7), Text(t_kab7), Text(t_kec7), Text(t_desa7)};
   if (to.propinsi.empty() || to.kabupaten.empty() || to.kecamatan.empty() || to.desa.empty()) {
     Tell(messages::kAddressIncomplete, jet::Status());
     return;
   }
 
-  // 2. The population record set.
+  // 2. The population record set, able to take the codes.
   const std::string folder = desk_.ProgramFolder();
   auto penduduk = jet::Database::Open(stores::InFolder(folder, stores::kPenduduk));
-  auto population = penduduk.ok() ? penduduk->OpenTable(stores::penduduk::kTable)
-                                  : jet::Result<jet::RecordSet>(penduduk.status());
-  if (!rule.Ok(population.status())) {
-    Tell(std::string(messages::kCannotOpen) + "Penduduk.mdb", population.status());
-    return;
-  }
-
-  // A file opened read-only cannot take the codes: refused before the mover
-  // record is added. (AddNew checks this without writing.)
-  if (jet::Status writable = population->AddNew(); !rule.Ok(writable)) {
-    Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", writable);
-    return;
-  }
-  population->CancelUpdate();
+  auto population = TableOf(penduduk, stores::penduduk::kTable);
+  if (!TakesCodes(population, rule)) return;
 
   // 3. The mover record set.
   const std::string pendpid_path = stores::InFolder(folder, stores::kPendpid);
   auto pendpid = jet::Database::Open(pendpid_path);
-  auto mover = pendpid.ok() ? pendpid->OpenTable(stores::pendpid::kTable)
-                            : jet::Result<jet::RecordSet>(pendpid.status());
+  auto mover = TableOf(pendpid, stores::pendpid::kTable);
   if (!rule.Ok(mover.status())) {
     TellMoverUnopened(pendpid_path, mover.status());
     return;
   }
 
-  // 4. Classify the move once for each population record with the register
-  //    number (each shows the district message).
-  const std::string induk = Text(txt_Induk);
-  const int matching = CountRegister(*population, rule, induk);
+  // 4. Classify the move.
+  Commit commit{*penduduk, *population, *mover, rule, Text(txt_Induk)};
+  commit.code = ClassifyMoves(commit, to);
+
+  // 5. The codes, staged; a mover record an earlier failed commit of this
+  //    person left, withdrawn.
+  if (!StageCodes(commit) || !WithdrawLeftMover(commit)) return;
+
+  // 6. The mover record, on disk before any code.
+  LeftMover added{commit.induk,
+                  CountRegister(*mover, rule, commit.induk, stores::pendpid::kNoInduk),
+                  MoverFields(commit.code)};
+  if (!SaveMover(commit, added)) return;
+
+  // 7. The codes, on disk.
+  if (!StoreCodes(commit, added)) return;
+
+  // 8. Close the mover database, then the population database, each checked.
+  CloseChecked(*pendpid, "Pendpid.mdb");
+  CloseChecked(*penduduk, "Penduduk.mdb");
+
+  // 9. The next record.
+  proses();
+}
+
+bool frm_Cekrecdatpin::TakesCodes(jet::Result<jet::RecordSet>& population,
+                                  errors::ErrorRule& rule) {
+  if (!rule.Ok(population.status())) {
+    Tell(std::string(messages::kCannotOpen) + "Penduduk.mdb", population.status());
+    return false;
+  }
+  // A file opened read-only cannot take the codes: refused before the mover
+  // record is added. (AddNew checks this without writing.)
+  if (jet::Status writable = population->AddNew(); !rule.Ok(writable)) {
+    Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", writable);
+    return false;
+  }
+  population->CancelUpdate();
+  return true;
+}
+
+std::string frm_Cekrecdatpin::ClassifyMoves(Commit& commit, const Place& to) {
+  const int matching = CountRegister(commit.population, commit.rule, commit.induk);
   std::string code;
   const Place own{Text(txt_propinsi), Text(txt_kabupaten), Text(txt_kecamatan), Text(txt_desa)};
   for (int i = 0; i < matching; ++i) {
@@ -452,71 +482,68 @@ void frm_Cekrecdatpin::Command3_Click() {
     Label37->SetCaption(move.text);
     code = move.code;
   }
+  return code;
+}
 
-  // 5. The codes, staged. A file another program is writing refuses them
-  //    here, and nothing is written.
-  const int classified_before =
-      code.empty() ? 0 : CountClassifiedAs(*population, rule, induk, code);
-  if (!code.empty()) {
-    jet::Status failure;
-    if (ClassifyRegister(*population, rule, induk, code, &failure) > 0) {
-      penduduk->Discard();
-      Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", failure);
-      return;
-    }
+bool frm_Cekrecdatpin::StageCodes(Commit& commit) {
+  if (commit.code.empty()) return true;
+  commit.classified_before =
+      CountClassifiedAs(commit.population, commit.rule, commit.induk, commit.code);
+  jet::Status failure;
+  if (ClassifyRegister(commit.population, commit.rule, commit.induk, commit.code, &failure) > 0) {
+    GiveUp(commit, "Penduduk.mdb", failure);
+    return false;
   }
+  return true;
+}
 
-  // A mover record an earlier failed commit of this person may have left
-  // goes first.
-  if (left_mover_ && left_mover_->induk == induk) {
-    if (jet::Status gone =
-            WithdrawMoverRecord(*mover, induk, left_mover_->before, left_mover_->fields);
-        !gone.ok()) {
-      penduduk->Discard();
-      Tell(std::string(messages::kCannotSave) + "Pendpid.mdb", gone);
-      return;
-    }
-    left_mover_.reset();
+bool frm_Cekrecdatpin::WithdrawLeftMover(Commit& commit) {
+  if (!left_mover_ || left_mover_->induk != commit.induk) return true;
+  if (jet::Status gone =
+          WithdrawMoverRecord(commit.mover, commit.induk, left_mover_->before, left_mover_->fields);
+      !gone.ok()) {
+    GiveUp(commit, "Pendpid.mdb", gone);
+    return false;
   }
+  left_mover_.reset();
+  return true;
+}
 
-  // 6. The mover record, on disk before any code.
-  LeftMover added{induk, CountRegister(*mover, rule, induk, stores::pendpid::kNoInduk),
-                  MoverFields(code)};
-  jet::Status saved = SaveNewRecord(*mover, added.fields);
-  if (saved.ok()) saved = mover->Flush();
-  if (!saved.ok()) {
-    penduduk->Discard();
-    Tell(std::string(messages::kCannotSave) + "Pendpid.mdb", saved);
-    TakeBack(*mover, std::move(added));  // a write cut short may have left it
-    return;
-  }
+bool frm_Cekrecdatpin::SaveMover(Commit& commit, LeftMover& added) {
+  jet::Status saved = SaveNewRecord(commit.mover, added.fields);
+  if (saved.ok()) saved = commit.mover.Flush();
+  if (saved.ok()) return true;
+  GiveUp(commit, "Pendpid.mdb", saved);
+  TakeBack(commit.mover, std::move(added));  // a write cut short may have left it
+  return false;
+}
 
-  // 7. The codes, on disk. Should none of them get there, the mover record
-  //    is taken back and the person stays in the queue; should some, it
-  //    stays, since a classified person needs it.
-  if (!code.empty()) {
-    if (jet::Status stored = population->Flush(); !stored.ok()) {
-      penduduk->Discard();
-      Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", stored);
-      if (CountClassifiedAs(*population, rule, induk, code) == classified_before) {
-        TakeBack(*mover, std::move(added));
-      } else {
-        proses();
-      }
-      return;
-    }
+bool frm_Cekrecdatpin::StoreCodes(Commit& commit, LeftMover& added) {
+  if (commit.code.empty()) return true;
+  jet::Status stored = commit.population.Flush();
+  if (stored.ok()) return true;
+  GiveUp(commit, "Penduduk.mdb", stored);
+  // Should none of the codes have got there, the mover record is taken back
+  // and the person stays in the queue; should some, it stays, since a
+  // classified person needs it.
+  if (CountClassifiedAs(commit.population, commit.rule, commit.induk, commit.code) ==
+      commit.classified_before) {
+    TakeBack(commit.mover, std::move(added));
+  } else {
+    proses();
   }
+  return false;
+}
 
-  // 8. Close the mover database, then the population database, each checked.
-  if (jet::Status closed = pendpid->Close(); !closed.ok()) {
-    Tell(std::string(messages::kCannotSave) + "Pendpid.mdb", closed);
-  }
-  if (jet::Status closed = penduduk->Close(); !closed.ok()) {
-    Tell(std::string(messages::kCannotSave) + "Penduduk.mdb", closed);
-  }
+void frm_Cekrecdatpin::GiveUp(Commit& commit, std::string_view file_name, const jet::Status& why) {
+  commit.penduduk.Discard();
+  Tell(std::string(messages::kCannotSave) + std::string(file_name), why);
+}
 
-  // 9. The next record.
-  proses();
+void frm_Cekrecdatpin::CloseChecked(jet::Database& database, std::string_view file_name) {
+  if (jet::Status closed = database.Close(); !closed.ok()) {
+    Tell(std::string(messages::kCannotSave) + std::string(file_name), closed);
+  }
 }
 
 std::vector<MoverField> frm_Cekrecdatpin::MoverFields(std::string_view code) const {

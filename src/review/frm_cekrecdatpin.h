@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "desk/desk.h"
-#include "desk/error_rules.h"
 #include "desk/window.h"
+#include "errors/error_rules.h"
 #include "jet/database.h"
 #include "review/walks.h"
 
@@ -126,7 +126,7 @@ class frm_Cekrecdatpin {
   // ---- Helpers of the handlers
   // Rebuilds target's list from source: names of the records that pass test.
   template <typename Test>
-  void RefreshList(desk::ComboBox* target, ListSource& source, desk::ErrorRule& rule,
+  void RefreshList(desk::ComboBox* target, ListSource& source, errors::ErrorRule& rule,
                    int filter_field, int name_field, Test test);
   // A mover record a commit added: whose, how many records of that person
   // the mover table held before, and its fields.
@@ -137,6 +137,42 @@ class frm_Cekrecdatpin {
   };
   // The fields of the new mover record, from the window.
   std::vector<MoverField> MoverFields(std::string_view code) const;
+  // What one commit works on: the population database and record set, the
+  // mover record set, the handler's rule, whose register number and which
+  // code (empty: the move could not be classified, no code is stored).
+  struct Commit {
+    jet::Database& penduduk;
+    jet::RecordSet& population;
+    jet::RecordSet& mover;
+    errors::ErrorRule& rule;
+    std::string induk;
+    std::string code{};
+    int classified_before = 0;  // records of induk holding code before the commit
+  };
+  // ---- The steps of a commit (Command3_Click). Each step that returns
+  // false has told the operator why and dropped what was staged: the
+  // handler returns.
+  // The population table was opened and can take the codes.
+  bool TakesCodes(jet::Result<jet::RecordSet>& population, errors::ErrorRule& rule);
+  // Classifies the move to `to` once for each population record with the
+  // register number (each shows the district message); the last code.
+  std::string ClassifyMoves(Commit& commit, const Place& to);
+  // Stages the codes: a file another program is writing refuses them here,
+  // and nothing is written.
+  bool StageCodes(Commit& commit);
+  // A mover record an earlier failed commit of this person may have left
+  // goes first.
+  bool WithdrawLeftMover(Commit& commit);
+  // Writes the mover record added to disk; should that fail, it is taken
+  // back (added is then spent).
+  bool SaveMover(Commit& commit, LeftMover& added);
+  // Writes the staged codes to disk; should that fail, the mover record
+  // added is taken back when no code got there (added is then spent).
+  bool StoreCodes(Commit& commit, LeftMover& added);
+  // Drops the codes staged and tells that file_name could not be written.
+  void GiveUp(Commit& commit, std::string_view file_name, const jet::Status& why);
+  // Closes database; tells when what it held back could not be written.
+  void CloseChecked(jet::Database& database, std::string_view file_name);
   // Takes back the mover record of a failed commit; when that fails too, the
   // operator is told and the next commit of the person tries again.
   void TakeBack(jet::RecordSet& mover, LeftMover added);

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "desk/error_rules.h"
+#include "errors/error_rules.h"
 #include "jet/status.h"
 #include "jet/value.h"
 #include "review/rules.h"
@@ -55,29 +55,29 @@ jet::Result<bool> ReadText(const Cursor& rs, int field, std::string* out) {
 // strict rule ends the program and the walk stops. *halted tells the caller
 // to return at once.
 template <typename Cursor, typename Test>
-std::vector<std::string> CollectNames(Cursor& rs, desk::ErrorRule& rule, int filter_field,
+std::vector<std::string> CollectNames(Cursor& rs, errors::ErrorRule& rule, int filter_field,
                                       int name_field, Test test, bool* halted) {
   std::vector<std::string> names;
   std::string filter_text;
   std::string name_text;
-  bool ok = desk::WalkToEnd(rs, rule, [&]() -> desk::Walk {
+  bool ok = errors::WalkToEnd(rs, rule, [&]() -> errors::Walk {
     bool passes = true;
     if (filter_field >= 0) {
       jet::Result<bool> filter = ReadText(rs, filter_field, &filter_text);
       if (filter.ok()) {
         passes = test(*filter ? &filter_text : nullptr) == Verdict::kPass;
       } else if (!rule.Ok(filter.status()) && rule.halted()) {
-        return desk::Walk::kStop;
+        return errors::Walk::kStop;
       }
     }
-    if (!passes) return desk::Walk::kGoOn;
+    if (!passes) return errors::Walk::kGoOn;
     jet::Result<bool> name = ReadText(rs, name_field, &name_text);
     if (!name.ok()) {
       rule.Ok(name.status());
-      return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
+      return rule.halted() ? errors::Walk::kStop : errors::Walk::kGoOn;
     }
     if (*name) names.push_back(name_text);
-    return desk::Walk::kGoOn;
+    return errors::Walk::kGoOn;
   });
   *halted = !ok || rule.halted();
   return names;
@@ -155,10 +155,10 @@ bool HoldsRegister(const Cursor& rs, std::string_view induk,
 
 // How many records carry the register number.
 template <typename Cursor>
-int CountRegister(Cursor& rs, desk::ErrorRule& rule, std::string_view induk,
+int CountRegister(Cursor& rs, errors::ErrorRule& rule, std::string_view induk,
                   int field = stores::penduduk::kNoInduk) {
   int matching = 0;
-  desk::WalkToEnd(rs, rule, [&] {
+  errors::WalkToEnd(rs, rule, [&] {
     if (HoldsRegister(rs, induk, field)) ++matching;
   });
   return matching;
@@ -167,10 +167,10 @@ int CountRegister(Cursor& rs, desk::ErrorRule& rule, std::string_view induk,
 // How many population records with the register number hold code as their
 // classification.
 template <typename Cursor>
-int CountClassifiedAs(Cursor& population, desk::ErrorRule& rule, std::string_view induk,
+int CountClassifiedAs(Cursor& population, errors::ErrorRule& rule, std::string_view induk,
                       std::string_view code) {
   int holding = 0;
-  desk::WalkToEnd(population, rule, [&] {
+  errors::WalkToEnd(population, rule, [&] {
     if (!HoldsRegister(population, induk)) return;
     auto field = population.Field(stores::penduduk::kKlasPindah);
     if (field.ok() && !field->is_null() && field->ToText() == code) ++holding;
@@ -183,10 +183,10 @@ int CountClassifiedAs(Cursor& population, desk::ErrorRule& rule, std::string_vie
 // left as it was and the walk goes on; returns how many those were, with
 // the last failure in *failure.
 template <typename Cursor>
-int ClassifyRegister(Cursor& population, desk::ErrorRule& rule, std::string_view induk,
+int ClassifyRegister(Cursor& population, errors::ErrorRule& rule, std::string_view induk,
                      std::string_view code, jet::Status* failure) {
   int unsaved = 0;
-  desk::WalkToEnd(population, rule, [&] {
+  errors::WalkToEnd(population, rule, [&] {
     if (!HoldsRegister(population, induk)) return;
     jet::Status step = population.Edit();
     if (step.ok()) {
@@ -259,7 +259,7 @@ jet::Status SaveNewRecord(Cursor& rs, const std::vector<MoverField>& fields) {
 template <typename Cursor>
 jet::Status WithdrawMoverRecord(Cursor& mover, std::string_view induk, int before,
                                 const std::vector<MoverField>& fields) {
-  desk::Lenient rule;
+  errors::Lenient rule;
   if (CountRegister(mover, rule, induk, stores::pendpid::kNoInduk) <= before) {
     return jet::Status::Ok();
   }
@@ -274,7 +274,7 @@ jet::Status WithdrawMoverRecord(Cursor& mover, std::string_view induk, int befor
   int best = -1;
   int best_place = -1;
   int place = 0;
-  desk::WalkToEnd(mover, rule, [&] {
+  errors::WalkToEnd(mover, rule, [&] {
     if (HoldsRegister(mover, induk, stores::pendpid::kNoInduk)) {
       const int same = agreement();
       if (same >= best) {

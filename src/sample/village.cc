@@ -12,6 +12,7 @@
 #include "jet/create.h"
 #include "jet/value.h"
 #include "stores/files.h"
+#include "stores/tables.h"
 
 namespace sample {
 namespace {
@@ -507,103 +508,173 @@ std::vector<Kind> ResidentKinds(Dice& dice) {
   return kinds;
 }
 
+// One resident as the dice draw them: who, where from, when born and when
+// the record was made.
+struct Resident {
+  int number = 0;  // from 0
+  Kind kind = Kind::kSettled;
+  bool man = false;
+  std::string family;
+  std::string name;
+  Place from;
+  bool abroad = false;
+  desk::Date arrived;
+  desk::Date born;
+};
+
+using Row = std::vector<Value>;
+namespace field = stores::penduduk;
+
+Resident DrawResident(Dice& dice, int number, Kind kind, const std::vector<Place>& origins,
+                      const desk::Date& today) {
+  Resident p;
+  p.number = number;
+  p.kind = kind;
+  p.man = dice.Below(2) == 0;
+  p.family = dice.Pick(kFamilies);
+  p.name = std::string(p.man ? dice.Pick(kMen) : dice.Pick(kWomen)) + " " + p.family;
+  p.from = dice.Pick(origins);
+  while (p.from.village == kOwnVillage) p.from = dice.Pick(origins);
+  p.abroad = kind == Kind::kSettled && dice.Below(40) == 0;
+
+  // Arrival: this month for the queue, else one to 36 months back.
+  p.arrived = {today.year, today.month, 1};
+  if (kind == Kind::kPending || kind == Kind::kReviewedThisMonth) {
+    p.arrived.day = 1 + dice.Below(std::max(today.day, 1));
+  } else {
+    MonthsBack(today, kind == Kind::kPendingLastMonth ? 1 : 1 + dice.Below(36), &p.arrived.year,
+               &p.arrived.month);
+    p.arrived.day = 1 + dice.Below(DaysInMonth(p.arrived.year, p.arrived.month));
+  }
+  p.born.year = today.year - 1 - dice.Below(70);
+  p.born.month = 1 + dice.Below(12);
+  p.born.day = 1 + dice.Below(28);
+  return p;
+}
+
+// Numbers, name, birth, faith, schooling and work.
+void WritePerson(Dice& dice, const Resident& p, Row* row) {
+  Row& r = *row;
+  const int i = p.number;
+  r[field::kNoInduk] = Text(std::to_string(500001 + i));
+  r[field::kNoKtp] =
+      Text("3301" + Digits(10 + dice.Below(90), 2) + Digits(p.born.day + (p.man ? 0 : 40), 2) +
+           Digits(p.born.month, 2) + Digits(p.born.year % 100, 2) + Digits(1 + i, 4));
+  r[field::kNoKk] = Text("3301" + Digits(dice.Below(1000000), 6) + Digits(1000 + i, 6));
+  r[field::kNama] = Text(p.name);
+  r[field::kKelamin] = Text(p.man ? "L" : "P");
+  r[field::kTempatLahir] =
+      Text(p.abroad ? "KUALA LUMPUR" : p.from.regency.substr(p.from.regency.find(' ') + 1));
+  r[field::kTglLahir] = Value::FromDateParts(p.born.year, p.born.month, p.born.day);
+  r[field::kAgama] = Text(dice.Pick(kReligions));
+  r[field::kPendidikan] = Text(dice.Pick(kSchools));
+  r[field::kPekerjaan] = Text(kOccupations[dice.Below(kInstalledOccupations)][0]);
+  r[field::kStatusKawin] = Text(dice.Pick(kMarriage));
+  r[field::kHubungan] = Text(dice.Pick(kRelations));
+  r[field::kKewarganegaraan] = Text("WNI");
+  r[field::kGolDarah] = Text(dice.Pick(kBlood));
+}
+
+// Where the resident came from: a village of the installed list, or abroad.
+void WriteOrigin(Dice& dice, const Resident& p, Row* row) {
+  Row& r = *row;
+  const Place& from = p.from;
+  if (p.abroad) {
+    r[field::kAsalJalan] = Text("JALAN AMPANG " + std::to_string(1 + dice.Below(90)));
+    r[field::kAsalNegara] = Text("MALAYSIA");
+    r[field::kAlamatAsal] = Text("JALAN AMPANG, KUALA LUMPUR, MALAYSIA");
+    return;
+  }
+  r[field::kAsalJalan] =
+      Text("JL. " + from.village + " NO. " + std::to_string(1 + dice.Below(120)));
+  r[field::kAsalRt] = Text(Digits(1 + dice.Below(8), 3));
+  r[field::kAsalRw] = Text(Digits(1 + dice.Below(5), 3));
+  r[field::kAsalDesa] = Text(from.village);
+  r[field::kAsalKecamatan] = Text(from.district);
+  r[field::kAsalKabupaten] = Text(from.regency);
+  r[field::kAsalPropinsi] = Text(from.province);
+  r[field::kAsalKodePos] = Text(Digits(50000 + dice.Below(9999), 5));
+  r[field::kAsalNegara] = Text("INDONESIA");
+  r[field::kAlamatAsal] = Text("DESA " + from.village + " KEC. " + from.district);
+}
+
+// Parents, age, income, people and body.
+void WriteFamily(Dice& dice, const Resident& p, const desk::Date& today, Row* row) {
+  Row& r = *row;
+  r[field::kNamaAyah] = Text(std::string(dice.Pick(kMen)) + " " + p.family);
+  r[field::kNamaIbu] = Text(std::string(dice.Pick(kWomen)) + " " + dice.Pick(kFamilies));
+  r[field::kUmur] = Value::Integer(today.year - p.born.year);
+  r[field::kAnakKe] = Value::Integer(1 + dice.Below(5));
+  r[field::kPenghasilan] = Value::Currency(int64_t{10000} * (500000 + 50000 * dice.Below(80)));
+  r[field::kSuku] = Text(dice.Below(5) == 0 ? "SUNDA" : "JAWA");
+  r[field::kAkseptor] = Value::Bool(dice.Below(3) == 0);
+  r[field::kTinggi] = Value::Number(145 + dice.Below(400) / 10.0);
+  r[field::kBerat] = Value::Number(40 + dice.Below(500) / 10.0);
+}
+
+// The letter of the move and the arrival it registers.
+void WriteArrival(Dice& dice, const Resident& p, Row* row) {
+  Row& r = *row;
+  const desk::Date& on = p.arrived;
+  r[field::kNoSuratPindah] =
+      Text("474.1/" + std::to_string(100 + p.number) + "/" + std::to_string(on.year));
+  r[field::kTglSuratPindah] = Value::FromDateParts(on.year, on.month, std::max(1, on.day - 2));
+  r[field::kAlasanPindah] = Text(dice.Pick(kReasons));
+  r[field::kJenisKepindahan] = Text(dice.Below(3) == 0 ? "KEPALA KELUARGA" : "ANGGOTA KELUARGA");
+  r[field::kStatusKk] = Text(dice.Below(3) == 0 ? "KEPALA KELUARGA" : "ANGGOTA KELUARGA");
+  r[field::kPengikut] = Value::Integer(dice.Below(4));
+  r[field::kPetugas] = Text("PETUGAS REGISTRASI");
+  r[field::kTanggal] = Value::FromDateParts(on.year, on.month, on.day);
+  r[field::kNoRegDatang] = Text("DTG/" + std::to_string(on.year) + "/" + Digits(p.number + 1, 4));
+}
+
+// The address in the village: one of its own hamlets.
+void WriteHome(Dice& dice, Row* row) {
+  static const char* const kOwnHamlets[] = {"DUKUH KRAJAN", "DUKUH NGASEM", "DUKUH TEGALREJO",
+                                            "DUKUH SENDANG"};
+  Row& r = *row;
+  r[field::kDusun] = Text(dice.Pick(kOwnHamlets));
+  r[field::kRt] = Text(Digits(1 + dice.Below(6), 3));
+  r[field::kRw] = Text(Digits(1 + dice.Below(3), 3));
+  r[field::kJalan] = Text("JL. SUKAMAJU RAYA");
+  r[field::kKodePos] = Text("57381");
+  r[field::kStatusTinggal] = Text("TETAP");
+}
+
+// The monthly report and the classification: Null while the record awaits
+// review ("" instead where empty_code), else the class of the move.
+void WriteReport(const Resident& p, bool empty_code, Row* row) {
+  Row& r = *row;
+  const desk::Date& on = p.arrived;
+  r[field::kLapor] = Value::Bool(p.kind == Kind::kSettled);
+  r[field::kBulanLapor] = Text(Digits(on.month, 2) + "/" + std::to_string(on.year));
+  r[field::kOperator] = Text("ADMIN");
+  r[field::kTglEntri] = Value::FromDateParts(on.year, on.month, on.day);
+  if (p.kind == Kind::kPending || p.kind == Kind::kPendingLastMonth) {
+    if (empty_code) r[field::kKlasPindah] = Text("");
+  } else {
+    r[field::kKlasPindah] = Text(p.abroad ? "5" : ClassOf(p.from));
+  }
+  r[field::kVersi] = Value::Integer(1);
+  r[field::kSinkron] = Value::Bool(false);
+}
+
 Rows PendudukRows(const desk::Date& today) {
   Dice dice(20261208);
   const std::vector<Place> origins = AllInstalledPlaces();
   const std::vector<Kind> kinds = ResidentKinds(dice);
-  const char* const own_hamlets[] = {"DUKUH KRAJAN", "DUKUH NGASEM", "DUKUH TEGALREJO",
-                                     "DUKUH SENDANG"};
   int pending_left_empty = 0;  // one pending record holds "" instead of Null
 
   Rows rows;
   for (int i = 0; i < kResidents; ++i) {
-    const Kind kind = kinds[i];
-    std::vector<Value> r(70);
-    const bool man = dice.Below(2) == 0;
-    const std::string family = dice.Pick(kFamilies);
-    const std::string name = std::string(man ? dice.Pick(kMen) : dice.Pick(kWomen)) + " " + family;
-    Place from = dice.Pick(origins);
-    while (from.village == kOwnVillage) from = dice.Pick(origins);
-    const bool abroad = kind == Kind::kSettled && dice.Below(40) == 0;
-
-    // Arrival: this month for the queue, else one to 36 months back.
-    int year = today.year, month = today.month, day = 1;
-    if (kind == Kind::kPending || kind == Kind::kReviewedThisMonth) {
-      day = 1 + dice.Below(std::max(today.day, 1));
-    } else {
-      MonthsBack(today, kind == Kind::kPendingLastMonth ? 1 : 1 + dice.Below(36), &year, &month);
-      day = 1 + dice.Below(DaysInMonth(year, month));
-    }
-    const int birth_year = today.year - 1 - dice.Below(70);
-    const int birth_month = 1 + dice.Below(12);
-    const int birth_day = 1 + dice.Below(28);
-
-    r[1] = Text(std::to_string(500001 + i));
-    r[2] = Text("3301" + Digits(10 + dice.Below(90), 2) + Digits(birth_day + (man ? 0 : 40), 2) +
-                Digits(birth_month, 2) + Digits(birth_year % 100, 2) + Digits(1 + i, 4));
-    r[3] = Text("3301" + Digits(dice.Below(1000000), 6) + Digits(1000 + i, 6));
-    r[5] = Text(name);
-    r[6] = Text(man ? "L" : "P");
-    r[7] = Text(abroad ? "KUALA LUMPUR" : from.regency.substr(from.regency.find(' ') + 1));
-    r[8] = Value::FromDateParts(birth_year, birth_month, birth_day);
-    r[9] = Text(dice.Pick(kReligions));
-    r[10] = Text(dice.Pick(kSchools));
-    r[11] = Text(kOccupations[dice.Below(kInstalledOccupations)][0]);
-    r[12] = Text(dice.Pick(kMarriage));
-    r[13] = Text(dice.Pick(kRelations));
-    r[14] = Text("WNI");
-    r[15] = Text(dice.Pick(kBlood));
-    if (abroad) {
-      r[16] = Text("JALAN AMPANG " + std::to_string(1 + dice.Below(90)));
-      r[35] = Text("MALAYSIA");
-      r[59] = Text("JALAN AMPANG, KUALA LUMPUR, MALAYSIA");
-    } else {
-      r[16] = Text("JL. " + from.village + " NO. " + std::to_string(1 + dice.Below(120)));
-      r[17] = Text(Digits(1 + dice.Below(8), 3));
-      r[18] = Text(Digits(1 + dice.Below(5), 3));
-      r[20] = Text(from.village);
-      r[21] = Text(from.district);
-      r[22] = Text(from.regency);
-      r[23] = Text(from.province);
-      r[24] = Text(Digits(50000 + dice.Below(9999), 5));
-      r[35] = Text("INDONESIA");
-      r[59] = Text("DESA " + from.village + " KEC. " + from.district);
-    }
-    r[25] = Text(std::string(dice.Pick(kMen)) + " " + family);
-    r[26] = Text(std::string(dice.Pick(kWomen)) + " " + dice.Pick(kFamilies));
-    r[28] = Value::Integer(today.year - birth_year);
-    r[29] = Value::Integer(1 + dice.Below(5));
-    r[31] = Value::Currency(int64_t{10000} * (500000 + 50000 * dice.Below(80)));
-    r[32] = Text(dice.Below(5) == 0 ? "SUNDA" : "JAWA");
-    r[37] = Value::Bool(dice.Below(3) == 0);
-    r[38] = Value::Number(145 + dice.Below(400) / 10.0);
-    r[39] = Value::Number(40 + dice.Below(500) / 10.0);
-    r[42] = Text("474.1/" + std::to_string(100 + i) + "/" + std::to_string(year));
-    r[43] = Value::FromDateParts(year, month, std::max(1, day - 2));
-    r[44] = Text(dice.Pick(kReasons));
-    r[45] = Text(dice.Below(3) == 0 ? "KEPALA KELUARGA" : "ANGGOTA KELUARGA");
-    r[46] = Text(dice.Below(3) == 0 ? "KEPALA KELUARGA" : "ANGGOTA KELUARGA");
-    r[47] = Value::Integer(dice.Below(4));
-    r[48] = Text("PETUGAS REGISTRASI");
-    r[51] = Value::FromDateParts(year, month, day);
-    r[52] = Text("DTG/" + std::to_string(year) + "/" + Digits(i + 1, 4));
-    r[53] = Text(dice.Pick(own_hamlets));
-    r[54] = Text(Digits(1 + dice.Below(6), 3));
-    r[55] = Text(Digits(1 + dice.Below(3), 3));
-    r[56] = Text("JL. SUKAMAJU RAYA");
-    r[57] = Text("57381");
-    r[58] = Text("TETAP");
-    r[60] = Value::Bool(kind == Kind::kSettled);
-    r[61] = Text(Digits(month, 2) + "/" + std::to_string(year));
-    r[62] = Text("ADMIN");
-    r[63] = Value::FromDateParts(year, month, day);
-    if (kind == Kind::kPending || kind == Kind::kPendingLastMonth) {
-      if (kind == Kind::kPending && pending_left_empty++ == 0) r[64] = Text("");
-    } else {
-      r[64] = Text(abroad ? "5" : ClassOf(from));
-    }
-    r[67] = Value::Integer(1);
-    r[68] = Value::Bool(false);
+    const Resident p = DrawResident(dice, i, kinds[i], origins, today);
+    Row r(field::kFieldCount);
+    WritePerson(dice, p, &r);
+    WriteOrigin(dice, p, &r);
+    WriteFamily(dice, p, today, &r);
+    WriteArrival(dice, p, &r);
+    WriteHome(dice, &r);
+    WriteReport(p, p.kind == Kind::kPending && pending_left_empty++ == 0, &r);
     rows.push_back(std::move(r));
   }
   return rows;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "desk/error_rules.h"
+#include "errors/error_rules.h"
 #include "jet/database.h"
 #include "stores/files.h"
 #include "stores/tables.h"
@@ -23,7 +23,7 @@ constexpr const char* kKanterulMissing = "Maaf, file pendukung tidak kami temuka
 // A field of the current row as text; nothing when it cannot be read or holds
 // no value (a Null cannot be turned into text).
 std::optional<std::string> FieldText(const jet::RecordSet& rs, int position,
-                                     desk::ErrorRule& rule) {
+                                     errors::ErrorRule& rule) {
   auto value = rs.Field(position);
   if (!rule.Ok(value.status()) || value->is_null()) return std::nullopt;
   return value->ToText();
@@ -85,7 +85,7 @@ void frm_UbahIstilah::Load() {
     return;
   }
 
-  desk::Lenient rule;
+  errors::Lenient rule;
   auto db = jet::Database::Open(stores::InFolder(folder, stores::kKanterul));
   if (!rule.Ok(db.status())) return;
   auto record = db->OpenTable(stores::istilah::kRecordTable);
@@ -97,7 +97,7 @@ void frm_UbahIstilah::Load() {
   auto fill = [&rule](auto& table, desk::ComboBox* list) {
     if (!table.ok()) return;
     std::vector<std::string> words;
-    desk::WalkToEnd(*table, rule, [&] {
+    errors::WalkToEnd(*table, rule, [&] {
       if (auto word = FieldText(*table, 0, rule)) words.push_back(std::move(*word));
     });
     // Nothing is chosen: the record's word goes into the edit field below,
@@ -135,7 +135,7 @@ void frm_UbahIstilah::Load() {
 // Strict: the first failure reports the run-time error and ends the program;
 // the record is then left as it was.
 void frm_UbahIstilah::Command1_Click() {
-  desk::Strict rule(desk_);
+  errors::Strict rule(desk_);
   auto db = jet::Database::Open(stores::InFolder(desk_.ProgramFolder(), stores::kKanterul));
   if (!rule.Ok(db.status())) return;
   auto record = db->OpenTable(stores::istilah::kRecordTable);

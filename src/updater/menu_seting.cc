@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "desk/error_rules.h"
+#include "errors/error_rules.h"
 #include "stores/files.h"
 #include "updater/layout.h"
 
@@ -58,7 +58,7 @@ void Menu_Seting::Proses() {
 
   // 2, 3. Open the three databases and the twelve tables, strictly: the
   // first failure reports the error and ends the program with nothing changed.
-  desk::Strict strict(desk_);
+  errors::Strict strict(desk_);
   std::optional<UpdateFiles> files = OpenUpdateFiles(folder, strict);
   if (!files) return;
 

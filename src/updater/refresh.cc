@@ -19,7 +19,7 @@ std::array<RefreshPair<jet::RecordSet>, stores::kRefreshTables.size()> UpdateFil
   return pairs;
 }
 
-std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, desk::ErrorRule& rule) {
+std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, errors::ErrorRule& rule) {
   UpdateFiles files;
   for (std::string_view literal : {stores::kSarokim, stores::kSettatik, stores::kSetting}) {
     auto db = jet::Database::Open(stores::InFolder(folder, literal));
@@ -46,7 +46,7 @@ std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, desk::Erro
   return files;
 }
 
-void RefreshAll(UpdateFiles& files, desk::ErrorRule& rule, RefreshProgress& progress) {
+void RefreshAll(UpdateFiles& files, errors::ErrorRule& rule, RefreshProgress& progress) {
   RefreshTables(files.Pairs(), rule, progress);
 }
 

@@ -8,7 +8,7 @@
 // step is skipped and the copy goes on.
 //
 // Choices where a plain skip would not do:
-// - every loop ends at the first move that fails (desk::WalkToEnd), so a table
+// - every loop ends at the first move that fails (errors::WalkToEnd), so a table
 //   that becomes unreadable mid-walk ends its loop instead of repeating it;
 // - a new row the target refuses (duplicate key, required field without a
 //   value, a value the field cannot hold) is dropped with CancelUpdate, so no
@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "desk/error_rules.h"
+#include "errors/error_rules.h"
 #include "jet/database.h"
 #include "jet/value.h"
 #include "stores/tables.h"
@@ -54,7 +54,7 @@ bool IsStorageFault(const jet::Status& status);
 
 // The refresh's lenient rule: a failing step is skipped, but the first
 // storage fault is noted and halts the refresh.
-class RefreshRule : public desk::ErrorRule {
+class RefreshRule : public errors::ErrorRule {
  public:
   bool Ok(const jet::Status& status) override {
     if (status.ok()) return true;
@@ -82,28 +82,28 @@ struct RefreshPair {
 
 // Empties target: every row that can be deleted is deleted, in stored order.
 template <typename Table>
-void EmptyTable(Table& target, desk::ErrorRule& rule) {
-  desk::WalkToEnd(target, rule, [&] {
+void EmptyTable(Table& target, errors::ErrorRule& rule) {
+  errors::WalkToEnd(target, rule, [&] {
     rule.Ok(target.Delete());
-    return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
+    return rule.halted() ? errors::Walk::kStop : errors::Walk::kGoOn;
   });
 }
 
 // Adds every source row to target, positions 0 .. copied-1, reporting each
 // row's relative position before it is copied.
 template <typename Table>
-void CopyRows(Table& source, Table& target, int copied, desk::ErrorRule& rule,
+void CopyRows(Table& source, Table& target, int copied, errors::ErrorRule& rule,
               RefreshProgress& progress) {
-  desk::WalkToEnd(source, rule, [&] {
+  errors::WalkToEnd(source, rule, [&] {
     auto where = source.RelativePosition();
     if (rule.Ok(where.status())) progress.SetPbar1(*where);
-    if (!rule.Ok(target.AddNew())) return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
+    if (!rule.Ok(target.AddNew())) return rule.halted() ? errors::Walk::kStop : errors::Walk::kGoOn;
     for (int i = 0; i < copied; ++i) {
       auto value = source.Field(i);
       if (rule.Ok(value.status())) rule.Ok(target.SetField(i, *value));
     }
     if (!rule.Ok(target.Update())) target.CancelUpdate();
-    return rule.halted() ? desk::Walk::kStop : desk::Walk::kGoOn;
+    return rule.halted() ? errors::Walk::kStop : errors::Walk::kGoOn;
   });
 }
 
@@ -111,7 +111,7 @@ void CopyRows(Table& source, Table& target, int copied, desk::ErrorRule& rule,
 // a pair with a missing table does only what needs no table.
 template <typename Table>
 void RefreshTables(const std::array<RefreshPair<Table>, stores::kRefreshTables.size()>& pairs,
-                   desk::ErrorRule& rule, RefreshProgress& progress) {
+                   errors::ErrorRule& rule, RefreshProgress& progress) {
   for (std::size_t k = 0; k < pairs.size() && !rule.halted(); ++k) {
     progress.SetPbar1(0);
     if (kPbar2Before[k]) progress.SetPbar2(*kPbar2Before[k]);
@@ -144,10 +144,10 @@ struct UpdateFiles {
 // new rows: a target the engine opened read-only fails with kReadOnly). Stops
 // at the first failure and returns nothing; whatever was opened is closed
 // again and no file has been changed.
-std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, desk::ErrorRule& rule);
+std::optional<UpdateFiles> OpenUpdateFiles(const std::string& folder, errors::ErrorRule& rule);
 
 // The refresh on open files.
-void RefreshAll(UpdateFiles& files, desk::ErrorRule& rule, RefreshProgress& progress);
+void RefreshAll(UpdateFiles& files, errors::ErrorRule& rule, RefreshProgress& progress);
 
 // Closes the databases in the order they were opened; their tables end too.
 // Returns the first failure (held changes that could not be written).

@@ -20,13 +20,13 @@ std::vector<std::string> L(std::initializer_list<const char*> items) {
 class ListRefreshTest : public ::testing::Test {
  protected:
   template <typename Table, typename Test>
-  std::vector<std::string> Collect(Table& table, desk::ErrorRule& rule, int filter, int name,
+  std::vector<std::string> Collect(Table& table, errors::ErrorRule& rule, int filter, int name,
                                    Test test) {
     halted_ = false;
     return CollectNames(table, rule, filter, name, test, &halted_);
   }
   desk::ScriptedDesk desk_{"Bintora"};
-  desk::Lenient lenient_;
+  errors::Lenient lenient_;
   bool halted_ = false;
 };
 
@@ -92,7 +92,7 @@ TEST_F(ListRefreshTest, VillagesAndHamletsIgnoreCaseAndSkipNullNames) {
 
 TEST_F(ListRefreshTest, AnEmptySourceGivesAnEmptyListUnderEitherRule) {
   MemoryTable empty(3);
-  desk::Strict strict(desk_);
+  errors::Strict strict(desk_);
   EXPECT_TRUE(Collect(empty, strict, 2, 1, NamedParent("SELO")).empty());
   EXPECT_FALSE(halted_);
   EXPECT_TRUE(desk_.run_time_errors().empty());
@@ -106,7 +106,7 @@ TEST_F(ListRefreshTest, AnUnreadableFilterCountsAsPassedWhenLenientAndEndsWhenSt
   EXPECT_TRUE(Collect(kab, lenient_, 1, 0, RegencyOfProvince(0)) == L({"01", "02"}));
   EXPECT_FALSE(halted_);
 
-  desk::Strict strict(desk_);
+  errors::Strict strict(desk_);
   EXPECT_TRUE(Collect(kab, strict, 1, 0, NamedParent("X")).empty());
   EXPECT_TRUE(halted_);
   ASSERT_EQ(desk_.run_time_errors().size(), 1u);
@@ -138,8 +138,8 @@ TEST_F(QueueTest, WaitsOnlyUnclassifiedRecordsOfThisMonth) {
       .Add(Pendatang("last month", N(), jet::Value::FromDateParts(2026, 10, 31)))
       .Add(Pendatang("no date", N(), N()));
   std::vector<std::string> waiting;
-  desk::Lenient rule;
-  desk::WalkToEnd(t, rule, [&] {
+  errors::Lenient rule;
+  errors::WalkToEnd(t, rule, [&] {
     if (NeedsReview(t, "112026")) waiting.push_back(FieldText(t, 1));
   });
   EXPECT_EQ(waiting, (std::vector<std::string>{"null code", "empty code"}));
@@ -168,7 +168,7 @@ class RegisterTest : public QueueTest {
     return codes;
   }
   MemoryTable population_{70};
-  desk::Lenient rule_;
+  errors::Lenient rule_;
 };
 
 TEST_F(RegisterTest, EveryRecordWithTheRegisterNumberGetsTheCodeAndNoOtherDoes) {

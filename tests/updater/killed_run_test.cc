@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "desk/error_rules.h"
+#include "errors/error_rules.h"
 #include "support.h"
 #include "updater/refresh.h"
 
@@ -45,7 +45,7 @@ class TableMarks : public updater::RefreshProgress {
 
 // The whole refresh in folder; marks on fd (-1 for none). 0 when it ran.
 int RunRefresh(const fs::path& folder, int fd) {
-  desk::Lenient lenient;
+  errors::Lenient lenient;
   std::optional<updater::UpdateFiles> files = updater::OpenUpdateFiles(folder.string(), lenient);
   if (!files) return 2;
   TableMarks marks(fd);

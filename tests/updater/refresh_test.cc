@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "desk/error_rules.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
+#include "errors/error_rules.h"
 #include "updater/support.h"
 
 namespace updater {
@@ -146,7 +146,7 @@ class BarLog : public RefreshProgress {
 
 class TableRefreshTest : public ::testing::Test {
  protected:
-  desk::Lenient rule_;
+  errors::Lenient rule_;
   BarLog bars_;
 };
 
@@ -288,11 +288,11 @@ class VillageRefreshTest : public ::testing::Test {
 TEST_F(VillageRefreshTest, OpensWithoutChangingAndRefreshesWithoutAWindow) {
   SKIP_UNLESS_ENGINE_WRITES();
   desk::ScriptedDesk desk("Sulvaro");
-  desk::Strict strict(desk);
+  errors::Strict strict(desk);
   auto files = OpenUpdateFiles(folder_.str(), strict);
   ASSERT_TRUE(files.has_value());
   ASSERT_EQ(files->tables.size(), 12u);
-  desk::Lenient lenient;
+  errors::Lenient lenient;
   BarLog bars;
   RefreshAll(*files, lenient, bars);
   CloseUpdateFiles(*files);
@@ -307,7 +307,7 @@ TEST_F(VillageRefreshTest, MissingSourceTableStopsTheOpeningWithTheEngineError) 
   std::filesystem::copy_file(folder_.path() / "settatik.mdb", folder_.path() / "Sarokim.dll",
                              std::filesystem::copy_options::overwrite_existing);
   desk::ScriptedDesk desk("Sulvaro");
-  desk::Strict strict(desk);
+  errors::Strict strict(desk);
   EXPECT_FALSE(OpenUpdateFiles(folder_.str(), strict).has_value());
   ASSERT_EQ(desk.run_time_errors().size(), 1u);
   EXPECT_EQ(desk.run_time_errors()[0].number, static_cast<int>(Code::kTableNotFound));

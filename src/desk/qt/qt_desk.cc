@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "desk/error_rules.h"
+#include "desk/desk.h"
 #include "desk/files.h"
 
 namespace desk {

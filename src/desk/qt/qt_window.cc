@@ -59,6 +59,33 @@ QString ButtonStyle(const Rgb& back) {
       .arg(back.blue);
 }
 
+// The control's font: its own face (a narrow one where it asks, with stand
+// ins), size and weight over the window's.
+void SetFont(QWidget* w, const ControlSpec& c) {
+  QFont font = w->font();
+  if (!c.face.empty()) {
+    font.setFamilies(QStringList{Q(c.face)} + (c.narrow ? kNarrowStandIns : QStringList{}));
+  }
+  if (c.narrow) font.setStretch(QFont::Condensed);
+  if (c.points > 0) font.setPointSizeF(c.points);
+  font.setBold(c.bold);
+  w->setFont(font);
+}
+
+// The control's own background and text colours, in every state.
+void SetColours(QWidget* w, const ControlSpec& c) {
+  QPalette palette = w->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    if (c.back) {
+      palette.setColor(group, QPalette::Base, Colour(*c.back));
+      palette.setColor(group, QPalette::Window, Colour(*c.back));
+    }
+    if (c.fore) palette.setColor(group, QPalette::WindowText, Colour(*c.fore));
+  }
+  w->setPalette(palette);
+  if (c.back && c.kind != ControlKind::kCommandButton) w->setAutoFillBackground(true);
+}
+
 // A rich-text box one line high: Enter adds no line break (the key goes on
 // to the window), pasted line breaks become blanks, Tab moves the focus on.
 class OneLineTextEdit : public QTextEdit {
@@ -311,7 +338,16 @@ class QtWindow : public QWidget, public WindowPeer {
 
  private:
   void Build();
+  // The control c (the index-th of the window) with its place, font,
+  // colours and events.
   QWidget* Make(const ControlSpec& c, std::size_t index);
+  QWidget* MakeOfKind(const ControlSpec& c, std::size_t index);
+  QWidget* MakeLabel(const ControlSpec& c);
+  QWidget* MakeTextBox(const ControlSpec& c, std::size_t index);
+  QWidget* MakeComboBox(const ControlSpec& c, std::size_t index);
+  QWidget* MakeButton(const ControlSpec& c, std::size_t index);
+  QWidget* MakeRichTextBox(const ControlSpec& c, std::size_t index);
+  QWidget* MakeProgressBar(const ControlSpec& c);
 
   const WindowSpec& spec_;
   WindowEvents& events_;
@@ -372,107 +408,104 @@ void QtWindow::Build() {
 }
 
 QWidget* QtWindow::Make(const ControlSpec& c, std::size_t index) {
-  QWidget* w = nullptr;
-  switch (c.kind) {
-    case ControlKind::kLabel: {
-      auto* label = new QLabel(Q(c.text), this);
-      label->setTextFormat(Qt::PlainText);  // captions show stored text as it is
-      label->setAlignment(c.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-      label->setWordWrap(c.wrap);
-      w = label;
-      break;
-    }
-    case ControlKind::kTextBox: {
-      auto* box = new QLineEdit(Q(c.text), this);
-      connect(box, &QLineEdit::textEdited, this, [this, index] { events_.Changed(index); });
-      w = box;
-      break;
-    }
-    case ControlKind::kComboBox: {
-      // What the operator types stays: no completion, nothing is added to
-      // the list on Enter, and leaving the box does not choose an item that
-      // matches the text (only a choice from the list is a Click).
-      auto* box = new QComboBox(this);
-      box->setEditable(true);
-      box->setModel(new PickList(box));
-      box->setInsertPolicy(QComboBox::NoInsert);
-      box->setCompleter(nullptr);
-      box->setMaxVisibleItems(12);
-      box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-      if (auto* view = qobject_cast<QListView*>(box->view())) view->setUniformItemSizes(true);
-      QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
-      SetCombo(box, ToQt(c.items), -1, Q(c.text));
-      connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box, index] {
-        Unchoose(box);
-        events_.Changed(index);
-      });
-      connect(box, &QComboBox::activated, this, [this, index] { events_.Clicked(index); });
-      w = box;
-      break;
-    }
-    case ControlKind::kCommandButton: {
-      auto* button = new QPushButton(Q(c.text), this);
-      if (!c.picture.empty()) {
-        const QPixmap picture = NamedPicture(c.picture);
-        button->setIcon(QIcon(picture));
-        button->setIconSize(picture.size());
-      }
-      if (c.back) button->setStyleSheet(ButtonStyle(*c.back));
-      button->setAutoDefault(c.enter_clicks);
-      button->setDefault(false);
-      connect(button, &QPushButton::clicked, this, [this, index] { events_.Clicked(index); });
-      w = button;
-      break;
-    }
-    case ControlKind::kRichTextBox: {
-      auto* box = new OneLineTextEdit(this);
-      box->setPlainText(OneLineTextEdit::OneLine(Q(c.text)));
-      connect(box, &QTextEdit::textChanged, this, [this, index] {
-        if (index < controls_.size() && !controls_[index]->setting()) events_.Changed(index);
-      });
-      w = box;
-      break;
-    }
-    case ControlKind::kProgressBar: {
-      auto* bar = new QProgressBar(this);
-      bar->setOrientation(Qt::Horizontal);
-      bar->setRange(c.minimum, c.maximum);
-      bar->setValue(c.minimum);
-      bar->setTextVisible(false);
-      w = bar;
-      break;
-    }
-  }
+  QWidget* w = MakeOfKind(c, index);
   w->setObjectName(Q(c.name));
   w->setGeometry(Geometry(c.at));
   w->setEnabled(c.enabled);
   if (!c.tooltip.empty()) w->setToolTip(Q(c.tooltip));
   if (c.pointer != Pointer::kDefault) w->setCursor(PointerCursor(c.pointer));
-
-  QFont font = w->font();
-  if (!c.face.empty()) {
-    font.setFamilies(QStringList{Q(c.face)} + (c.narrow ? kNarrowStandIns : QStringList{}));
-  }
-  if (c.narrow) font.setStretch(QFont::Condensed);
-  if (c.points > 0) font.setPointSizeF(c.points);
-  font.setBold(c.bold);
-  w->setFont(font);
-
-  QPalette palette = w->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    if (c.back) {
-      palette.setColor(group, QPalette::Base, Colour(*c.back));
-      palette.setColor(group, QPalette::Window, Colour(*c.back));
-    }
-    if (c.fore) palette.setColor(group, QPalette::WindowText, Colour(*c.fore));
-  }
-  w->setPalette(palette);
-  if (c.back && c.kind != ControlKind::kCommandButton) w->setAutoFillBackground(true);
-
+  SetFont(w, c);
+  SetColours(w, c);
   if (c.kind != ControlKind::kLabel && c.kind != ControlKind::kProgressBar) {
     w->installEventFilter(this);
   }
   return w;
+}
+
+QWidget* QtWindow::MakeOfKind(const ControlSpec& c, std::size_t index) {
+  switch (c.kind) {
+    case ControlKind::kLabel:
+      return MakeLabel(c);
+    case ControlKind::kTextBox:
+      return MakeTextBox(c, index);
+    case ControlKind::kComboBox:
+      return MakeComboBox(c, index);
+    case ControlKind::kCommandButton:
+      return MakeButton(c, index);
+    case ControlKind::kRichTextBox:
+      return MakeRichTextBox(c, index);
+    case ControlKind::kProgressBar:
+      return MakeProgressBar(c);
+  }
+  return nullptr;
+}
+
+QWidget* QtWindow::MakeLabel(const ControlSpec& c) {
+  auto* label = new QLabel(Q(c.text), this);
+  label->setTextFormat(Qt::PlainText);  // captions show stored text as it is
+  label->setAlignment(c.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  label->setWordWrap(c.wrap);
+  return label;
+}
+
+QWidget* QtWindow::MakeTextBox(const ControlSpec& c, std::size_t index) {
+  auto* box = new QLineEdit(Q(c.text), this);
+  connect(box, &QLineEdit::textEdited, this, [this, index] { events_.Changed(index); });
+  return box;
+}
+
+// What the operator types stays: no completion, nothing is added to the
+// list on Enter, and leaving the box does not choose an item that matches
+// the text (only a choice from the list is a Click).
+QWidget* QtWindow::MakeComboBox(const ControlSpec& c, std::size_t index) {
+  auto* box = new QComboBox(this);
+  box->setEditable(true);
+  box->setModel(new PickList(box));
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setCompleter(nullptr);
+  box->setMaxVisibleItems(12);
+  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  if (auto* view = qobject_cast<QListView*>(box->view())) view->setUniformItemSizes(true);
+  QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+  SetCombo(box, ToQt(c.items), -1, Q(c.text));
+  connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box, index] {
+    Unchoose(box);
+    events_.Changed(index);
+  });
+  connect(box, &QComboBox::activated, this, [this, index] { events_.Clicked(index); });
+  return box;
+}
+
+QWidget* QtWindow::MakeButton(const ControlSpec& c, std::size_t index) {
+  auto* button = new QPushButton(Q(c.text), this);
+  if (!c.picture.empty()) {
+    const QPixmap picture = NamedPicture(c.picture);
+    button->setIcon(QIcon(picture));
+    button->setIconSize(picture.size());
+  }
+  if (c.back) button->setStyleSheet(ButtonStyle(*c.back));
+  button->setAutoDefault(c.enter_clicks);
+  button->setDefault(false);
+  connect(button, &QPushButton::clicked, this, [this, index] { events_.Clicked(index); });
+  return button;
+}
+
+QWidget* QtWindow::MakeRichTextBox(const ControlSpec& c, std::size_t index) {
+  auto* box = new OneLineTextEdit(this);
+  box->setPlainText(OneLineTextEdit::OneLine(Q(c.text)));
+  connect(box, &QTextEdit::textChanged, this, [this, index] {
+    if (index < controls_.size() && !controls_[index]->setting()) events_.Changed(index);
+  });
+  return box;
+}
+
+QWidget* QtWindow::MakeProgressBar(const ControlSpec& c) {
+  auto* bar = new QProgressBar(this);
+  bar->setOrientation(Qt::Horizontal);
+  bar->setRange(c.minimum, c.maximum);
+  bar->setValue(c.minimum);
+  bar->setTextVisible(false);
+  return bar;
 }
 
 }  // namespace

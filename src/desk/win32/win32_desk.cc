@@ -13,7 +13,7 @@
 
 #include <utility>
 
-#include "desk/error_rules.h"
+#include "desk/desk.h"
 #include "desk/files.h"
 #include "desk/programs.h"
 #include "desk/wide_text.h"

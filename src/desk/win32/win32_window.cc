@@ -23,7 +23,6 @@
 #include <utility>
 
 #include "desk/desk.h"
-#include "desk/error_rules.h"
 #include "desk/wide_text.h"
 #include "desk/win32/resources.h"
 
@@ -136,6 +135,46 @@ HCURSOR PointerCursor(Pointer pointer) {
       return LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(NUVADRI_POINTER_NO_ENTRY));
   }
   return LoadCursorW(nullptr, IDC_ARROW);
+}
+
+// The system's class of a control, and its styles.
+struct ControlClass {
+  const wchar_t* window_class = WC_STATICW;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+};
+
+ControlClass ClassOf(const ControlSpec& c) {
+  ControlClass made;
+  made.style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.enabled ? 0 : WS_DISABLED);
+  switch (c.kind) {
+    case ControlKind::kLabel:
+      made.style |= SS_NOPREFIX;
+      if (c.wrap) {
+        made.style |= SS_OWNERDRAW;  // broken into lines and centred in height: DrawLabel
+      } else {
+        made.style |= SS_CENTERIMAGE | (c.centred ? SS_CENTER : SS_LEFTNOWORDWRAP);
+      }
+      break;
+    case ControlKind::kTextBox:
+    case ControlKind::kRichTextBox:
+      made.window_class = WC_EDITW;
+      made.style |= WS_TABSTOP | ES_AUTOHSCROLL;
+      made.ex_style = WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::kComboBox:
+      made.window_class = WC_COMBOBOXW;
+      made.style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+      break;
+    case ControlKind::kCommandButton:
+      made.window_class = WC_BUTTONW;
+      made.style |= WS_TABSTOP | BS_OWNERDRAW;
+      break;
+    case ControlKind::kProgressBar:
+      made.window_class = PROGRESS_CLASSW;
+      break;
+  }
+  return made;
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -276,7 +315,27 @@ class Win32Window : public WindowPeer {
 
  private:
   void Build();
+  // The control c (the index-th of the window): its class, place and font,
+  // picture, list or range, and tip.
   HWND Make(const ControlSpec& c, std::size_t index);
+  // The control's font: its own face or the window's, in turn where missing.
+  void SetControlFont(HWND hwnd, const ControlSpec& c);
+  // A combo box's height, open list and items; at is its place.
+  void FillComboBox(HWND hwnd, const ControlSpec& c, const RECT& at);
+  void AddTooltip(HWND hwnd, const ControlSpec& c, std::size_t index, const RECT& at);
+  // ---- The window's messages (Handle)
+  // WM_COMMAND of control id: the events it stands for. False when it comes
+  // from no control of ours, or while the window goes.
+  bool Command(int id, int code);
+  // A combo box's notification: Change, Click, or its list opening.
+  void ComboBoxCommand(Win32Control& c, int code);
+  // WM_DRAWITEM: an owner-drawn button or label; false for anything else.
+  bool DrawItem(const DRAWITEMSTRUCT& item);
+  // WM_ACTIVATE: the focused control kept on the way out, given back (and
+  // Activate to come) on the way in.
+  void ActivationChanged(WPARAM state);
+  // WM_CLOSE: Unload, then the window hidden unless it cancelled.
+  void CloseAsked();
   // narrow: squeezed to about a condensed cut's width.
   HFONT Font(const std::wstring& face, double points, bool bold, bool narrow = false);
   HBRUSH Brush(const Rgb& colour);
@@ -584,46 +643,33 @@ void Win32Window::Build() {
 
 HWND Win32Window::Make(const ControlSpec& c, std::size_t index) {
   const int dpi = toolkit_.dpi();
-  DWORD style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.enabled ? 0 : WS_DISABLED);
-  DWORD ex_style = 0;
-  const wchar_t* window_class = WC_STATICW;
-  switch (c.kind) {
-    case ControlKind::kLabel:
-      style |= SS_NOPREFIX;
-      if (c.wrap) {
-        style |= SS_OWNERDRAW;  // broken into lines and centred in height: DrawLabel
-      } else {
-        style |= SS_CENTERIMAGE | (c.centred ? SS_CENTER : SS_LEFTNOWORDWRAP);
-      }
-      break;
-    case ControlKind::kTextBox:
-    case ControlKind::kRichTextBox:
-      window_class = WC_EDITW;
-      style |= WS_TABSTOP | ES_AUTOHSCROLL;
-      ex_style = WS_EX_CLIENTEDGE;
-      break;
-    case ControlKind::kComboBox:
-      window_class = WC_COMBOBOXW;
-      style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
-      break;
-    case ControlKind::kCommandButton:
-      window_class = WC_BUTTONW;
-      style |= WS_TABSTOP | BS_OWNERDRAW;
-      break;
-    case ControlKind::kProgressBar:
-      window_class = PROGRESS_CLASSW;
-      break;
-  }
+  const ControlClass made_as = ClassOf(c);
   const int left = PixelsAt(c.at.left, dpi), top = PixelsAt(c.at.top, dpi);
-  const int width = PixelsAt(c.at.width, dpi), height = PixelsAt(c.at.height, dpi);
+  const RECT at{left, top, left + PixelsAt(c.at.width, dpi), top + PixelsAt(c.at.height, dpi)};
   std::wstring text = c.kind == ControlKind::kRichTextBox ? OneLine(Wide(c.text)) : Wide(c.text);
   if (c.kind == ControlKind::kComboBox || c.kind == ControlKind::kProgressBar) text.clear();
 
-  HWND hwnd = CreateWindowExW(ex_style, window_class, text.c_str(), style, left, top, width, height,
-                              hwnd_, reinterpret_cast<HMENU>(kFirstControlId + index),
+  HWND hwnd = CreateWindowExW(made_as.ex_style, made_as.window_class, text.c_str(), made_as.style,
+                              at.left, at.top, at.right - at.left, at.bottom - at.top, hwnd_,
+                              reinterpret_cast<HMENU>(kFirstControlId + index),
                               GetModuleHandleW(nullptr), nullptr);
+  SetControlFont(hwnd, c);
 
-  // The control's font: its own face or the window's, in turn where missing.
+  // A picture grows with the screen's dots per inch, as the caption beside it.
+  const Picture* picture = FindPicture(c.picture);
+  pictures_.push_back(picture == nullptr ? nullptr
+                                         : PictureIcon(c.picture, MulDiv(picture->size, dpi, 96)));
+
+  if (c.kind == ControlKind::kComboBox) FillComboBox(hwnd, c, at);
+  if (c.kind == ControlKind::kProgressBar) {
+    SendMessageW(hwnd, PBM_SETRANGE32, static_cast<WPARAM>(c.minimum), c.maximum);
+    SendMessageW(hwnd, PBM_SETPOS, static_cast<WPARAM>(c.minimum), 0);
+  }
+  if (!c.tooltip.empty() && tooltips_ != nullptr) AddTooltip(hwnd, c, index, at);
+  return hwnd;
+}
+
+void Win32Window::SetControlFont(HWND hwnd, const ControlSpec& c) {
   std::vector<std::wstring> faces;
   if (!c.face.empty()) {
     faces.push_back(Wide(c.face));
@@ -638,54 +684,45 @@ HWND Win32Window::Make(const ControlSpec& c, std::size_t index) {
   const bool squeeze = c.narrow && !FaceInstalled(face);
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(face, points, c.bold, squeeze)),
                FALSE);
+}
 
-  // A picture grows with the screen's dots per inch, as the caption beside it.
-  const Picture* picture = FindPicture(c.picture);
-  pictures_.push_back(picture == nullptr ? nullptr
-                                         : PictureIcon(c.picture, MulDiv(picture->size, dpi, 96)));
+void Win32Window::FillComboBox(HWND hwnd, const ControlSpec& c, const RECT& at) {
+  // The shut box stands as high as its layout says; the list below it shows
+  // a dozen items.
+  const int width = at.right - at.left, height = at.bottom - at.top;
+  const int item = static_cast<int>(SendMessageW(hwnd, CB_GETITEMHEIGHT, 0, 0));
+  const int field = static_cast<int>(SendMessageW(hwnd, CB_GETITEMHEIGHT, -1, 0));
+  const int border = std::max(0, height - field);
+  if (height - 6 > field) {
+    SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6);
+  }
+  SetWindowPos(hwnd, nullptr, 0, 0, width, height + border + kVisibleItems * item + 2,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const std::string& item_text : c.items) {
+    const std::wstring wide = Wide(item_text);
+    SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  }
+  const std::wstring initial = Wide(c.text);
+  SetWindowTextW(hwnd, initial.c_str());
+}
 
-  if (c.kind == ControlKind::kComboBox) {
-    // The shut box stands as high as its layout says; the list below it
-    // shows a dozen items.
-    const int item = static_cast<int>(SendMessageW(hwnd, CB_GETITEMHEIGHT, 0, 0));
-    const int field = static_cast<int>(SendMessageW(hwnd, CB_GETITEMHEIGHT, -1, 0));
-    const int border = std::max(0, height - field);
-    if (height - 6 > field) {
-      SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6);
-    }
-    SetWindowPos(hwnd, nullptr, 0, 0, width, height + border + kVisibleItems * item + 2,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    for (const std::string& item_text : c.items) {
-      const std::wstring wide = Wide(item_text);
-      SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    }
-    const std::wstring initial = Wide(c.text);
-    SetWindowTextW(hwnd, initial.c_str());
-  }
-  if (c.kind == ControlKind::kProgressBar) {
-    SendMessageW(hwnd, PBM_SETRANGE32, static_cast<WPARAM>(c.minimum), c.maximum);
-    SendMessageW(hwnd, PBM_SETPOS, static_cast<WPARAM>(c.minimum), 0);
-  }
-
-  if (!c.tooltip.empty() && tooltips_ != nullptr) {
-    // A disabled control gets no mouse messages: the tip hangs on the
-    // window, over the control's place.
-    const std::wstring tip = Wide(c.tooltip);
-    TOOLINFOW tool{};
-    // The size common controls 5.82 takes (the full size is version 6's
-    // and is refused there).
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = hwnd_;
-    tool.uId = kFirstControlId + index;
-    tool.rect = RECT{left, top, left + width, top + height};
-    tool.lpszText = const_cast<wchar_t*>(tip.c_str());
-    SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
-    tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
-    SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
-  return hwnd;
+void Win32Window::AddTooltip(HWND hwnd, const ControlSpec& c, std::size_t index, const RECT& at) {
+  // A disabled control gets no mouse messages: the tip hangs on the window,
+  // over the control's place.
+  const std::wstring tip = Wide(c.tooltip);
+  TOOLINFOW tool{};
+  // The size common controls 5.82 takes (the full size is version 6's and
+  // is refused there).
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = hwnd_;
+  tool.uId = kFirstControlId + index;
+  tool.rect = at;
+  tool.lpszText = const_cast<wchar_t*>(tip.c_str());
+  SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
+  tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
+  SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Win32Window::Show() {
@@ -905,59 +942,12 @@ void Win32Window::DrawLabel(const DRAWITEMSTRUCT& item) {
 
 LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_COMMAND: {
-      const int id = LOWORD(wparam);
-      const int code = HIWORD(wparam);
-      if (dying_ || id < kFirstControlId ||
-          static_cast<std::size_t>(id - kFirstControlId) >= controls_.size()) {
-        break;
-      }
-      const std::size_t index = static_cast<std::size_t>(id - kFirstControlId);
-      Win32Control& c = *controls_[index];
-      switch (c.spec().kind) {
-        case ControlKind::kTextBox:
-        case ControlKind::kRichTextBox:
-          if (code == EN_CHANGE && !c.setting()) events_.Changed(index);
-          break;
-        case ControlKind::kComboBox:
-          if (c.setting()) break;
-          if (code == CBN_EDITCHANGE) {
-            c.Unchoose();
-            events_.Changed(index);
-          } else if (code == CBN_DROPDOWN) {
-            c.ListOpened();
-          } else if (code == CBN_SELCHANGE) {
-            if (c.Dropped()) {
-              c.ItemMarked();
-            } else {
-              events_.Clicked(index);
-            }
-          } else if (code == CBN_CLOSEUP) {
-            if (c.ListClosed()) events_.Clicked(index);
-          }
-          break;
-        case ControlKind::kCommandButton:
-          // An owner-drawn button reports the second of two quick presses
-          // as a double click: a press all the same.
-          if (code == BN_CLICKED || code == BN_DOUBLECLICKED) events_.Clicked(index);
-          break;
-        default:
-          break;
-      }
-      return 0;
-    }
-    case WM_DRAWITEM: {
-      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      if (item->CtlType == ODT_BUTTON) {
-        DrawButton(*item);
-        return TRUE;
-      }
-      if (item->CtlType == ODT_STATIC) {
-        DrawLabel(*item);
-        return TRUE;
-      }
+    case WM_COMMAND:
+      if (Command(LOWORD(wparam), HIWORD(wparam))) return 0;
       break;
-    }
+    case WM_DRAWITEM:
+      if (DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam))) return TRUE;
+      break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
       if (HBRUSH brush = ColoursOf(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam))) {
@@ -965,32 +955,95 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_ACTIVATE:
-      if (LOWORD(wparam) == WA_INACTIVE) {
-        if (Win32Control* c = Find(GetFocus())) focused_ = c->index();
-        return 0;
-      }
-      if (!HIWORD(wparam)) {  // not while minimised
-        RestoreFocus();
-        PostMessageW(hwnd_, kActivated, 0, 0);
-      }
+      ActivationChanged(wparam);
       return 0;
     case kActivated:
       if (!dying_ && IsWindowVisible(hwnd_)) events_.Activated();
       return 0;
-    case WM_CLOSE: {
-      if (dying_) return 0;
-      bool cancel = false;
-      events_.Unloading(cancel);
-      if (!cancel && IsWindowVisible(hwnd_)) {
-        ShowWindow(hwnd_, SW_HIDE);
-        toolkit_.WindowClosed();
-      }
+    case WM_CLOSE:
+      CloseAsked();
       return 0;
-    }
     default:
       break;
   }
   return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+bool Win32Window::Command(int id, int code) {
+  if (dying_ || id < kFirstControlId ||
+      static_cast<std::size_t>(id - kFirstControlId) >= controls_.size()) {
+    return false;
+  }
+  const std::size_t index = static_cast<std::size_t>(id - kFirstControlId);
+  Win32Control& c = *controls_[index];
+  switch (c.spec().kind) {
+    case ControlKind::kTextBox:
+    case ControlKind::kRichTextBox:
+      if (code == EN_CHANGE && !c.setting()) events_.Changed(index);
+      break;
+    case ControlKind::kComboBox:
+      if (!c.setting()) ComboBoxCommand(c, code);
+      break;
+    case ControlKind::kCommandButton:
+      // An owner-drawn button reports the second of two quick presses as a
+      // double click: a press all the same.
+      if (code == BN_CLICKED || code == BN_DOUBLECLICKED) events_.Clicked(index);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void Win32Window::ComboBoxCommand(Win32Control& c, int code) {
+  const std::size_t index = c.index();
+  if (code == CBN_EDITCHANGE) {
+    c.Unchoose();
+    events_.Changed(index);
+  } else if (code == CBN_DROPDOWN) {
+    c.ListOpened();
+  } else if (code == CBN_SELCHANGE) {
+    if (c.Dropped()) {
+      c.ItemMarked();
+    } else {
+      events_.Clicked(index);
+    }
+  } else if (code == CBN_CLOSEUP) {
+    if (c.ListClosed()) events_.Clicked(index);
+  }
+}
+
+bool Win32Window::DrawItem(const DRAWITEMSTRUCT& item) {
+  if (item.CtlType == ODT_BUTTON) {
+    DrawButton(item);
+    return true;
+  }
+  if (item.CtlType == ODT_STATIC) {
+    DrawLabel(item);
+    return true;
+  }
+  return false;
+}
+
+void Win32Window::ActivationChanged(WPARAM state) {
+  if (LOWORD(state) == WA_INACTIVE) {
+    if (Win32Control* c = Find(GetFocus())) focused_ = c->index();
+    return;
+  }
+  if (!HIWORD(state)) {  // not while minimised
+    RestoreFocus();
+    PostMessageW(hwnd_, kActivated, 0, 0);
+  }
+}
+
+void Win32Window::CloseAsked() {
+  if (dying_) return;
+  bool cancel = false;
+  events_.Unloading(cancel);
+  if (!cancel && IsWindowVisible(hwnd_)) {
+    ShowWindow(hwnd_, SW_HIDE);
+    toolkit_.WindowClosed();
+  }
 }
 
 LRESULT Win32Window::HandleControl(Win32Control& c, HWND hwnd, UINT message, WPARAM wparam,

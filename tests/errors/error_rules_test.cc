@@ -1,4 +1,4 @@
-#include "desk/error_rules.h"
+#include "errors/error_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,10 @@
 
 #include "desk/scripted_desk.h"
 
-namespace desk {
+namespace errors {
 namespace {
+
+using desk::ScriptedDesk;
 
 const jet::Status kMissingFile(jet::Code::kFileNotFound, "Could not find file 'x'.");
 const jet::Status kLockedFile(jet::Code::kLocked, "Couldn't lock file.");
@@ -154,4 +156,4 @@ TEST_F(WalkToEndTest, OtherResultsOfVisitDoNotStopTheWalk) {
 }
 
 }  // namespace
-}  // namespace desk
+}  // namespace errors

@@ -1,31 +1,29 @@
-// The two error rules the windows' handlers run under.
+// The two error rules the windows' handlers run under: what a handler does
+// when an engine call fails. They sit above the engine (whose Status they
+// judge) and the platform layer (whose Desk shows the report and ends the
+// program), so that neither depends on the other.
 //
 // Lenient: a failing step is skipped silently and the handler carries on.
 // Strict: the first failure shows the run-time error report (for a database
 // another program has open, a message naming it) and ends the program. Each
 // handler picks one; a step asks the rule whether it may go on:
 //
-//   desk::Lenient rule;
+//   errors::Lenient rule;
 //   auto db = jet::Database::Open(path);
 //   if (rule.Ok(db.status())) { ... }
 //
 // Loops whose end test could fail forever use WalkToEnd, which ends the loop
 // at the first failing move instead.
 
-#ifndef NUVADRI_DESK_ERROR_RULES_H_
-#define NUVADRI_DESK_ERROR_RULES_H_
+#ifndef NUVADRI_ERRORS_ERROR_RULES_H_
+#define NUVADRI_ERRORS_ERROR_RULES_H_
 
-#include <string>
 #include <type_traits>
 
 #include "desk/desk.h"
 #include "jet/status.h"
 
-namespace desk {
-
-// The run-time error report's text: "Run-time error 'N':", a blank line and
-// the description (the window backends show it with the program title).
-std::string RunTimeErrorText(int number, const std::string& description);
+namespace errors {
 
 class ErrorRule {
  public:
@@ -46,13 +44,13 @@ class Lenient : public ErrorRule {
 
 class Strict : public ErrorRule {
  public:
-  explicit Strict(Desk& desk) : desk_(desk) {}
+  explicit Strict(desk::Desk& desk) : desk_(desk) {}
   bool Ok(const jet::Status& status) override;
   bool failed() const { return failed_; }
   bool halted() const override { return failed_; }
 
  private:
-  Desk& desk_;
+  desk::Desk& desk_;
   bool failed_ = false;
 };
 
@@ -91,6 +89,6 @@ bool WalkToEnd(Cursor& rs, ErrorRule& rule, Visit visit) {
   return true;
 }
 
-}  // namespace desk
+}  // namespace errors
 
-#endif  // NUVADRI_DESK_ERROR_RULES_H_
+#endif  // NUVADRI_ERRORS_ERROR_RULES_H_

@@ -1,12 +1,8 @@
-#include "desk/error_rules.h"
+#include "errors/error_rules.h"
 
-#include "desk/in_use.h"
+#include "errors/in_use.h"
 
-namespace desk {
-
-std::string RunTimeErrorText(int number, const std::string& description) {
-  return "Run-time error '" + std::to_string(number) + "':\n\n" + description;
-}
+namespace errors {
 
 bool Strict::Ok(const jet::Status& status) {
   // Once the program has been ended nothing more may happen, even where the
@@ -25,4 +21,4 @@ bool Strict::Ok(const jet::Status& status) {
   return false;
 }
 
-}  // namespace desk
+}  // namespace errors

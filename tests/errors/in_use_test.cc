@@ -1,8 +1,8 @@
 // A database another program holds open: the engine refuses to write it and
 // the strict rule names it to the operator. The other program is a real
-// second process (tests/desk/holding).
+// second process (tests/errors/holding).
 
-#include "desk/in_use.h"
+#include "errors/in_use.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,22 @@
 #include <thread>
 
 #include "common/own_programs.h"
-#include "desk/error_rules.h"
 #include "desk/files.h"
 #include "desk/programs.h"
 #include "desk/scripted_desk.h"
 #include "desk/temp_folder.h"
+#include "errors/error_rules.h"
 #include "jet/create.h"
 #include "jet/database.h"
 
-namespace desk {
+namespace errors {
 namespace {
 
 namespace fs = std::filesystem;
+using desk::PathFromUtf8;
+using desk::ScriptedDesk;
+using desk::StartProgramDetached;
+using desk::Utf8FromPath;
 using nuvadri_test::ReadFile;
 
 bool AppearsWithin(const fs::path& path, std::chrono::seconds limit) {
@@ -79,4 +83,4 @@ TEST_F(HeldOpenTest, WritingIsRefusedNamedToTheOperatorAndTheFileStaysAsItWas) {
 }
 
 }  // namespace
-}  // namespace desk
+}  // namespace errors

@@ -1,8 +1,8 @@
-#include "desk/in_use.h"
+#include "errors/in_use.h"
 
 #include <string_view>
 
-namespace desk {
+namespace errors {
 
 namespace {
 
@@ -30,9 +30,9 @@ std::optional<std::string> FileInUse(const jet::Status& status) {
   return std::string(path);
 }
 
-Message FileInUseMessage(const std::string& file_name) {
+desk::Message FileInUseMessage(const std::string& file_name) {
   return {std::string(kInUseBefore) + file_name + std::string(kInUseAfter),
-          std::string(kInUseTitle), Icon::kExclamation, Buttons::kOk};
+          std::string(kInUseTitle), desk::Icon::kExclamation, desk::Buttons::kOk};
 }
 
-}  // namespace desk
+}  // namespace errors

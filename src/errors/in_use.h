@@ -5,8 +5,8 @@
 // and writes nothing. The operator is told which file it is, in words, rather
 // than shown the run-time error report.
 
-#ifndef NUVADRI_DESK_IN_USE_H_
-#define NUVADRI_DESK_IN_USE_H_
+#ifndef NUVADRI_ERRORS_IN_USE_H_
+#define NUVADRI_ERRORS_IN_USE_H_
 
 #include <optional>
 #include <string>
@@ -14,15 +14,15 @@
 #include "desk/desk.h"
 #include "jet/status.h"
 
-namespace desk {
+namespace errors {
 
 // The name (without its folder) of the file status says is in use, or
 // nothing when status is not the engine's "file already in use" error.
 std::optional<std::string> FileInUse(const jet::Status& status);
 
 // The message naming file_name as open in another program, nothing changed.
-Message FileInUseMessage(const std::string& file_name);
+desk::Message FileInUseMessage(const std::string& file_name);
 
-}  // namespace desk
+}  // namespace errors
 
-#endif  // NUVADRI_DESK_IN_USE_H_
+#endif  // NUVADRI_ERRORS_IN_USE_H_

@@ -1,4 +1,4 @@
-// A program the desk's tests start to stand for the village application
+// A program the error rules' tests start to stand for the village application
 // holding Penduduk.mdb (in the folder it was started in) open for writing, as
 // Access does: on Windows an open handle that shares reading and writing; on
 // Linux, where no open handle stops another, Access's lock file beside it.
