@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,16 +22,24 @@ class TempFolder {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = "nuvadri-";
     if (test != nullptr) name += std::string(test->test_suite_name()) + "-" + test->name() + "-";
-    name += std::to_string(seed());
     // Parameterised tests have "/" in their names: one folder, not nested ones.
     for (char& c : name) {
       if (c == '/') c = '_';
     }
+    static int made = 0;
+    kept_name_ = name + std::to_string(made++);
+    name += std::to_string(seed());
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(path_);
   }
+  // NUVADRI_KEEP_TEMP=FOLDER keeps a copy of each test's folder there, named
+  // without the random part, to look at or compare what two runs wrote.
   ~TempFolder() {
     std::error_code ec;
+    if (const char* keep = std::getenv("NUVADRI_KEEP_TEMP")) {
+      std::filesystem::copy(path_, std::filesystem::path(keep) / kept_name_,
+                            std::filesystem::copy_options::recursive, ec);
+    }
     std::filesystem::remove_all(path_, ec);
   }
   TempFolder(const TempFolder&) = delete;
@@ -42,6 +51,7 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+  std::string kept_name_;
 };
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
