@@ -22,6 +22,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# Optimised as shipped, without debug information: nothing here reads it, and
+# it costs about a third of the compile time and most of the link time.
+optimised=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -38,7 +42,7 @@ fi
 
 start=$(date +%s)
 "${guard[@]}" cmake -S . -B build-i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVADRI_GUI=OFF -DNUVADRI_BENCH=OFF "${launcher[@]}" \
+  "${optimised[@]}" -DNUVADRI_GUI=OFF -DNUVADRI_BENCH=OFF "${launcher[@]}" \
   >/dev/null
 "${guard[@]}" cmake --build build-i386 -j"$jobs"
 built=$(date +%s)

@@ -17,12 +17,16 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 
+# Optimised as shipped, without debug information: nothing here reads it, and
+# it costs about a third of the compile time and most of the link time.
+optimised=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  "${optimised[@]}" "${launcher[@]}" >/dev/null
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1
@@ -78,7 +82,7 @@ if [ ! -f build/build.ninja ]; then
 fi
 cmake --build build --target make_reference >/dev/null
 cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVADRI_MAKE_REFERENCE="$PWD/build/apps/make_reference" \
+  "${optimised[@]}" -DNUVADRI_MAKE_REFERENCE="$PWD/build/apps/make_reference" \
   "${launcher[@]}" >/dev/null
 cmake --build build-win32 -j"$jobs"
 rm -rf build-win32/update
