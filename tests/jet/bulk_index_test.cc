@@ -347,19 +347,27 @@ TEST_F(BulkIndexTest, DamagedIndexPageMetWhenTheBatchIsWritten) {
   ASSERT_EQ(damage.code(), Code::kCorrupt);
   const std::string path = dir_.Write("damaged.mdb", bytes);
 
-  Database db = std::move(Database::Open(path).value());
-  RecordSet rs = std::move(db.OpenTable("Towns").value());
-  for (int k = 0; k < 5; ++k, rs.MoveNext()) ASSERT_TRUE(rs.Delete().ok());
-  ASSERT_TRUE(Seek(rs, id_on_leaf));
-  ASSERT_TRUE(rs.Delete().ok());
-  const Status flushed = db.Flush();
-  EXPECT_EQ(flushed.ToString(), damage.ToString());
-  EXPECT_TRUE(ReadBytes(path) == bytes);
-  EXPECT_EQ(Rows(db).size(), 1000u);
-  // The next batch, away from the damaged leaf, is written.
-  ASSERT_TRUE(rs.MoveFirst().ok());
-  ASSERT_TRUE(rs.Delete().ok());
-  EXPECT_TRUE(db.Close().ok());
+  // Twice: closed after the failed batch (Windows lets no one else read a
+  // file the database holds open), then going on with the next batch.
+  for (const bool go_on : {false, true}) {
+    Database db = std::move(Database::Open(path).value());
+    RecordSet rs = std::move(db.OpenTable("Towns").value());
+    for (int k = 0; k < 5; ++k, rs.MoveNext()) ASSERT_TRUE(rs.Delete().ok());
+    ASSERT_TRUE(Seek(rs, id_on_leaf));
+    ASSERT_TRUE(rs.Delete().ok());
+    const Status flushed = db.Flush();
+    EXPECT_EQ(flushed.ToString(), damage.ToString());
+    EXPECT_EQ(Rows(db).size(), 1000u);
+    if (!go_on) {
+      EXPECT_TRUE(db.Close().ok());
+      EXPECT_TRUE(ReadBytes(path) == bytes);
+      continue;
+    }
+    // The next batch, away from the damaged leaf, is written.
+    ASSERT_TRUE(rs.MoveFirst().ok());
+    ASSERT_TRUE(rs.Delete().ok());
+    EXPECT_TRUE(db.Close().ok());
+  }
   Database again = std::move(Database::Open(path).value());
   EXPECT_EQ(Rows(again).size(), 999u);
   EXPECT_EQ(again.OpenTable("Towns")->row_count(), 999);
