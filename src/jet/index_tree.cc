@@ -217,10 +217,6 @@ size_t LowerBound(const IndexPage& node, const std::vector<uint8_t>& key, RowPoi
 
 // ---- Changing a tree in place ----
 
-Result<IndexPage*> IndexNode(PageWriter* w, uint32_t page) {
-  return w->db()->index_nodes.Node(w->pager(), w->jet4(), page);
-}
-
 Status AddPagesToIndexMap(PageWriter* w, uint32_t used_pages, const std::vector<uint32_t>& pages) {
   Result<std::vector<uint32_t>> had =
       ReadUsageMap(*w->pager(), used_pages, w->pager()->page_count());

@@ -81,7 +81,9 @@ size_t LowerBound(const IndexPage& node, const std::vector<uint8_t>& key, RowPoi
 
 // The decoded index page on page (DatabaseState::index_nodes), read
 // through w when it is not held yet.
-Result<IndexPage*> IndexNode(PageWriter* w, uint32_t page);
+inline Result<IndexPage*> IndexNode(PageWriter* w, uint32_t page) {
+  return w->db()->index_nodes.Node(w->pager(), w->jet4(), page);
+}
 
 // Adds pages (new pages of the index) to the index's usage map at
 // used_pages, where missing.
