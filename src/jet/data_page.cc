@@ -366,4 +366,93 @@ bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page) {
   return true;
 }
 
+void FlagSlot(uint8_t* page, const format::Layout& L, uint32_t slot, uint16_t flags) {
+  uint8_t* entry = page + SlotEntryOffset(L, slot);
+  format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | flags));
+}
+
+bool DataPageHoldsRows(const uint8_t* page, const format::Layout& L) {
+  const uint16_t n = DataPageRowCount(page, L);
+  for (uint16_t i = 0; i < n; ++i) {
+    const uint16_t f = format::Load16(page + SlotEntryOffset(L, i));
+    if ((f & kSlotFreed) != kSlotFreed) return true;
+  }
+  return false;
+}
+
+uint32_t MovedRowPointer(const uint8_t* page, const format::Layout& L, uint32_t slot) {
+  uint32_t start = 0, end = 0;
+  uint16_t flags = 0;
+  if (LocateRow(page, L, slot, &start, &end, &flags) && (flags & format::kRowOverflow) &&
+      end - start >= 4) {
+    return format::Load32(page + start);
+  }
+  return 0;
+}
+
+bool SetSlot(std::vector<uint8_t>* page, uint32_t slot, const std::vector<uint8_t>& bytes,
+             uint16_t flags) {
+  std::vector<Slot> slots;
+  if (!ReadSlots(*page, &slots) || slot >= slots.size()) return false;
+  slots[slot].bytes = bytes;
+  slots[slot].flags = flags;
+  return WriteSlots(slots, page);
+}
+
+bool PointSlotAt(std::vector<uint8_t>* page, uint32_t slot, uint32_t ptr) {
+  std::vector<uint8_t> bytes(4, 0);
+  format::Store32(bytes.data(), ptr);
+  return SetSlot(page, slot, bytes, format::kRowOverflow);
+}
+
+bool FreeSlotOnPage(std::vector<uint8_t>* page, uint32_t slot) {
+  return SetSlot(page, slot, {}, kSlotFreed);
+}
+
+bool FreeSlots(std::vector<uint8_t>* page, const std::set<uint32_t>& freed, bool* live,
+               bool* laid) {
+  std::vector<Slot> slots;
+  if (!ReadSlots(*page, &slots)) return false;
+  *live = false;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (freed.count(static_cast<uint32_t>(i))) {
+      slots[i].bytes.clear();
+      slots[i].flags = kSlotFreed;
+    }
+    *live = *live || slots[i].flags != kSlotFreed;
+  }
+  *laid = WriteSlots(slots, page);
+  return true;
+}
+
+int AddRowLayingOut(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
+  std::vector<Slot> slots;
+  if (!ReadSlots(*page, &slots)) return -1;
+  bool any_live = false;
+  for (const Slot& sl : slots) {
+    any_live = any_live || sl.flags != kSlotFreed;
+  }
+  if (!any_live) slots.clear();
+  const size_t slot = slots.size();
+  slots.emplace_back();
+  slots[slot].bytes = row;
+  slots[slot].flags = 0;
+  if (!WriteSlots(slots, page)) return -1;
+  return static_cast<int>(slot);
+}
+
+int AddRowInFreedSlot(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
+  std::vector<Slot> slots;
+  if (ReadSlots(*page, &slots)) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (slots[i].flags != kSlotFreed) continue;
+      slots[i].bytes = row;
+      slots[i].flags = 0;
+      if (!WriteSlots(slots, page)) break;  // no freed slot takes it either
+      return static_cast<int>(i);
+    }
+  }
+  return AppendRowToDataPage(page, row);
+}
+
 }  // namespace jet

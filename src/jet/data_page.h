@@ -1,7 +1,8 @@
 // Data pages and the rows on them (layouts drawn in data_page.cc): reading a
 // row (RowView, DecodeValue), building a new page (DataPageBuilder), and
 // changing one in place through its slot table (AppendRowToDataPage,
-// ReadSlots/WriteSlots). Invariants every writer keeps: rows fill the page
+// ReadSlots/WriteSlots and the slot changes built on them: every edit of a
+// data page's slots is made here). Invariants every writer keeps: rows fill the page
 // from its end, slot 0 last; the free-space field counts the bytes between
 // the offset table and the lowest row; at most 255 slots.
 
@@ -9,6 +10,7 @@
 #define NUVADRI_JET_DATA_PAGE_H_
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,54 @@ bool ReadSlots(const std::vector<uint8_t>& page, std::vector<Slot>* slots);
 // bytes), keeping the page's header. False, leaving *page alone, when they
 // do not fit.
 bool WriteSlots(const std::vector<Slot>& slots, std::vector<uint8_t>* page);
+
+// ---- Changing a page's slots ----
+// Every change of a data page's slot table (row offsets, flags, free space)
+// goes through these; each leaves *page alone when it returns false or -1.
+
+// Where slot's entry of the offset table lies on a data page.
+inline uint32_t SlotEntryOffset(const format::Layout& L, uint32_t slot) {
+  return L.data_row_offsets + 2u * slot;
+}
+
+// Sets flags (kRowDeleted, kRowOverflow, kSlotFreed) on slot's entry in
+// place, the row's bytes left where they are. REQUIRES: slot < row count.
+void FlagSlot(uint8_t* page, const format::Layout& L, uint32_t slot, uint16_t flags);
+
+// Whether any slot of the page holds a row (is not freed).
+bool DataPageHoldsRows(const uint8_t* page, const format::Layout& L);
+
+// The row pointer slot holds when its row moved (kRowOverflow), else 0.
+uint32_t MovedRowPointer(const uint8_t* page, const format::Layout& L, uint32_t slot);
+
+// Lays the page out again with slot holding bytes and flags. False when
+// the page's slots cannot be read, it has no such slot, or the rows do not
+// fit.
+bool SetSlot(std::vector<uint8_t>* page, uint32_t slot, const std::vector<uint8_t>& bytes,
+             uint16_t flags);
+
+// Leaves in slot a pointer to where its row moved (ptr), flagged
+// kRowOverflow, as SetSlot.
+bool PointSlotAt(std::vector<uint8_t>* page, uint32_t slot, uint32_t ptr);
+
+// Frees slot (kSlotFreed, its bytes given back), as SetSlot.
+bool FreeSlotOnPage(std::vector<uint8_t>* page, uint32_t slot);
+
+// Frees the page's slots listed in freed (numbers past its slots are passed
+// over). False when the page's slots cannot be read. *live tells whether a
+// slot still holds a row; *laid whether the page was laid out again (it is
+// left alone otherwise).
+bool FreeSlots(std::vector<uint8_t>* page, const std::set<uint32_t>& freed, bool* live, bool* laid);
+
+// Adds row in a new slot once the page is laid out again, so that the room
+// of freed rows counts; a page of freed slots alone starts over empty. The
+// slot, or -1 when it does not fit.
+int AddRowLayingOut(std::vector<uint8_t>* page, const std::vector<uint8_t>& row);
+
+// Puts row into the first freed slot (it then fits or no freed slot takes
+// it), else into a new slot below the lowest row. The slot, or -1 when the
+// page has no room.
+int AddRowInFreedSlot(std::vector<uint8_t>* page, const std::vector<uint8_t>& row);
 
 // ---- Reading rows ----
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "jet/column_rules.h"
+#include "jet/usage_map.h"
 
 namespace jet {
 
@@ -213,12 +215,41 @@ size_t LowerBound(const IndexPage& node, const std::vector<uint8_t>& key, RowPoi
   return static_cast<size_t>(it - node.entries.begin());
 }
 
+// ---- Changing a tree in place ----
+
+Status AddPagesToIndexMap(PageWriter* w, uint32_t used_pages, const std::vector<uint32_t>& pages) {
+  Result<std::vector<uint32_t>> had =
+      ReadUsageMap(*w->pager(), used_pages, w->pager()->page_count());
+  if (!had.ok()) return had.status();
+  std::set<uint32_t> all(had->begin(), had->end());
+  all.insert(pages.begin(), pages.end());
+  return w->RewriteMap(used_pages, std::vector<uint32_t>(all.begin(), all.end()));
+}
+
+Status EmptyIndex(PageWriter* w, uint32_t table_page, uint32_t root, uint32_t used_pages) {
+  IndexPage empty;
+  empty.type = kIndexLeafPage;
+  empty.table_page = table_page;
+  std::vector<uint8_t> bytes;
+  Status s = EncodeIndexPage(empty, w->jet4(), w->pager()->page_size(), &bytes);
+  if (s.ok()) s = w->Put(root, bytes, kRoleIndex);
+  if (!s.ok()) return s;
+  Result<std::vector<uint32_t>> had =
+      ReadUsageMap(*w->pager(), used_pages, w->pager()->page_count());
+  if (!had.ok()) return had.status();
+  s = w->RewriteMap(used_pages, {root});
+  for (uint32_t p : *had) {
+    if (s.ok() && p != root) s = w->Release(p);
+  }
+  return s;
+}
+
 Status IndexEditor::Descend(const std::vector<uint8_t>& key, RowPointer row,
                             std::vector<PathStep>* path) {
   path->clear();
   uint32_t page = root_;
   for (int depth = 0; depth < 32; ++depth) {
-    Result<IndexPage*> node = w_->Node(page);
+    Result<IndexPage*> node = Node(page);
     if (!node.ok()) return node.status();
     PathStep step;
     step.page = page;
@@ -251,7 +282,7 @@ Result<bool> IndexEditor::Contains(const std::vector<uint8_t>& key) {
     const size_t i = LowerBound(*leaf, key, RowPointer{});
     if (i < leaf->entries.size()) return leaf->entries[i].key == key;
     if (leaf->next_page == 0) return false;
-    Result<IndexPage*> next = w_->Node(leaf->next_page);
+    Result<IndexPage*> next = Node(leaf->next_page);
     if (!next.ok()) return next.status();
     leaf = *next;
   }
@@ -267,7 +298,7 @@ Status IndexEditor::Insert(const std::vector<uint8_t>& key, RowPointer row) {
   IndexEntry e;
   e.key = key;
   e.row = row;
-  w_->InsertEntry(path.back().page, &leaf, i, std::move(e));
+  nodes().InsertEntry(path.back().page, &leaf, i, std::move(e));
   const bool new_last = i + 1 == leaf.entries.size();
   return Store(&path, path.size() - 1, new_last);
 }
@@ -279,7 +310,7 @@ Status IndexEditor::Remove(const std::vector<uint8_t>& key, RowPointer row) {
   IndexPage& leaf = *path.back().node;
   const size_t i = LowerBound(leaf, key, row);
   if (i < leaf.entries.size() && CompareEntry(leaf.entries[i], key, row) == 0) {
-    w_->EraseEntry(path.back().page, &leaf, i);
+    nodes().EraseEntry(path.back().page, &leaf, i);
     // The parents' entries keep the old last key: still a bound above
     // every key of the child, which is all a search needs.
     return Store(&path, path.size() - 1, false);
@@ -294,7 +325,7 @@ Status IndexEditor::RemoveRow(RowPointer row) {
   uint32_t page = root_;
   for (int depth = 0;; ++depth) {
     if (depth >= 32) return Corrupt("index too deep");
-    Result<IndexPage*> node = w_->Node(page);
+    Result<IndexPage*> node = Node(page);
     if (!node.ok()) return node.status();
     if ((*node)->leaf()) break;
     const IndexPage& n = **node;
@@ -302,16 +333,16 @@ Status IndexEditor::RemoveRow(RowPointer row) {
     if (page == 0) return Corrupt("index page without children");
   }
   for (int hops = 0; page != 0 && hops < 1 << 20; ++hops) {
-    Result<IndexPage*> node = w_->Node(page);
+    Result<IndexPage*> node = Node(page);
     if (!node.ok()) return node.status();
     IndexPage& leaf = **node;
     for (size_t i = 0; i < leaf.entries.size(); ++i) {
       if (leaf.entries[i].row == row) {
         // Fewer entries share at least the prefix they shared: the page
         // still fits. Parents keep the old bound, as in Remove.
-        w_->EraseEntry(page, &leaf, i);
+        nodes().EraseEntry(page, &leaf, i);
         Fits(&leaf);
-        w_->Touch(page);
+        Touch(page);
         return Status::Ok();
       }
     }
@@ -336,11 +367,11 @@ Status IndexEditor::Store(std::vector<PathStep>* path, size_t level, bool last_c
   PathStep& step = (*path)[level];
   IndexPage& node = *step.node;
   if (Fits(&node)) {
-    w_->Touch(step.page);
+    Touch(step.page);
     if (!last_changed || level == 0 || node.entries.empty()) return Status::Ok();
     PathStep& up = (*path)[level - 1];
     if (up.child < up.node->entries.size()) {
-      w_->SetEntry(up.page, up.node, up.child, node.entries.back());
+      nodes().SetEntry(up.page, up.node, up.child, node.entries.back());
       return Store(path, level - 1, false);
     }
     return Status::Ok();  // reached through the tail: the parent has no entry for it
@@ -350,7 +381,7 @@ Status IndexEditor::Store(std::vector<PathStep>* path, size_t level, bool last_c
   // for it stays.
   std::vector<size_t> cuts;
   if (!SplitPoints(node, &cuts)) return KeyTooLong();
-  w_->KeepNode(step.page);
+  nodes().KeepNode(step.page);
   const size_t moved = cuts.size() - 2;  // pieces on new pages
   std::vector<uint32_t> pages;
   for (size_t k = 0; k < moved; ++k) {
@@ -358,14 +389,14 @@ Status IndexEditor::Store(std::vector<PathStep>* path, size_t level, bool last_c
     if (!lp.ok()) return lp.status();
     new_pages_.push_back(*lp);
     pages.push_back(*lp);
-    w_->NewNode(*lp);
+    NewNode(*lp);
     w_->Written();
   }
   std::vector<IndexEntry> entries = std::move(node.entries);
   const uint32_t old_prev = node.prev_page;
   std::vector<std::pair<uint32_t, IndexEntry>> added;  // (page, bound), in key order
   for (size_t k = 0; k < moved; ++k) {
-    Result<IndexPage*> made = w_->Node(pages[k]);
+    Result<IndexPage*> made = Node(pages[k]);
     if (!made.ok()) return made.status();
     IndexPage& left = **made;
     left.type = node.type;
@@ -389,13 +420,13 @@ Status IndexEditor::Store(std::vector<PathStep>* path, size_t level, bool last_c
   node.prev_page = pages.back();
   if (!Fits(&node)) return KeyTooLong();
   if (old_prev != 0) {
-    Result<IndexPage*> prev = w_->Node(old_prev);
+    Result<IndexPage*> prev = Node(old_prev);
     if (!prev.ok()) return prev.status();
-    w_->KeepNode(old_prev);
+    nodes().KeepNode(old_prev);
     (*prev)->next_page = pages.front();
-    w_->Touch(old_prev);
+    Touch(old_prev);
   }
-  w_->Touch(step.page);
+  Touch(step.page);
   return AddChildren(path, level, added, last_changed);
 }
 
@@ -467,7 +498,7 @@ Status IndexEditor::AddChildren(std::vector<PathStep>* path, size_t level,
     Result<uint32_t> rp = w_->Allocate();
     if (!rp.ok()) return rp.status();
     new_pages_.push_back(*rp);
-    IndexPage& root = *w_->NewNode(*rp);
+    IndexPage& root = *NewNode(*rp);
     w_->Written();
     root.type = kIndexIntermediatePage;
     root.table_page = table_page_;
@@ -480,7 +511,7 @@ Status IndexEditor::AddChildren(std::vector<PathStep>* path, size_t level,
     return Store(&top, 0, false);
   }
   PathStep& up = (*path)[level - 1];
-  w_->KeepNode(up.page);
+  nodes().KeepNode(up.page);
   const bool was_entry = up.child < up.node->entries.size();
   if (was_entry && last_changed) {
     const IndexEntry& now_last = step.node->entries.back();
@@ -498,7 +529,7 @@ IndexEntry IndexEditor::BoundOf(const IndexPage& p) {
   // Follow tails down to the leaf holding the greatest entry.
   uint32_t page = p.tail_page;
   for (int depth = 0; depth < 32; ++depth) {
-    Result<IndexPage*> n = w_->Node(page);
+    Result<IndexPage*> n = Node(page);
     if (!n.ok()) break;
     const IndexPage& node = **n;
     if (node.leaf() || node.tail_page == 0) {

@@ -1,5 +1,6 @@
-// Index trees: building a whole tree, and changing one in place an entry at
-// a time (the node codec, one page, is index_node.h).
+// Index trees: building a whole tree, changing one in place an entry at a
+// time, and keeping the usage map of its pages (the node codec, one page, is
+// index_node.h; the decoded pages a change works on, index_pages.h).
 //
 // A tree's leaves hold every entry in order (key bytes, then row pointer),
 // chained left to right by their previous/next page numbers. An
@@ -16,9 +17,10 @@
 // (after a removal the parent keeps the old bound, which still does); a page
 // that splits keeps its last piece, so the parent's entry or tail for it
 // stays, and the new pieces to its left are named before it; pages are
-// never merged. Changes go through the page writer's one-entry steps or
-// KeepNode first, so a change taken back (PageWriter::RollBack) leaves each
-// page as it was.
+// never merged. Changes go through the one-entry steps of IndexNodes
+// (index_pages.h) or KeepNode first, so a change taken back
+// (IndexNodes::RollBack) leaves each page as it was. The usage map of an
+// index's pages is kept here too (AddPagesToIndexMap, EmptyIndex).
 
 #ifndef NUVADRI_JET_INDEX_TREE_H_
 #define NUVADRI_JET_INDEX_TREE_H_
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "jet/index_node.h"
+#include "jet/index_pages.h"
 #include "jet/page_writer.h"
 #include "jet/status.h"
 
@@ -74,9 +77,26 @@ struct PathStep {
 // The first entry of node not before (key, row).
 size_t LowerBound(const IndexPage& node, const std::vector<uint8_t>& key, RowPointer row);
 
+// ---- Changing a tree in place ----
+
+// The decoded index page on page (DatabaseState::index_nodes), read
+// through w when it is not held yet.
+inline Result<IndexPage*> IndexNode(PageWriter* w, uint32_t page) {
+  return w->db()->index_nodes.Node(w->pager(), w->jet4(), page);
+}
+
+// Adds pages (new pages of the index) to the index's usage map at
+// used_pages, where missing.
+Status AddPagesToIndexMap(PageWriter* w, uint32_t used_pages, const std::vector<uint32_t>& pages);
+
+// The index (of the table defined on table_page) starts over as one empty
+// leaf at its root; its usage map at used_pages names the root alone and
+// its other pages go back to the file's free pages.
+Status EmptyIndex(PageWriter* w, uint32_t table_page, uint32_t root, uint32_t used_pages);
+
 // Changes one index tree (of the table defined on table_page) an entry at a
-// time through a page writer; decoded pages stay in the writer until the
-// batch is written.
+// time through a page writer; decoded pages stay in the database's
+// IndexNodes until the batch is written.
 class IndexEditor {
  public:
   // REQUIRES: w outlives the editor; root is the index's root page.
@@ -135,6 +155,19 @@ class IndexEditor {
 
   // The greatest entry under an index page (for a parent's entry naming it).
   IndexEntry BoundOf(const IndexPage& p);
+
+  // The database's decoded index pages, which the editor reads and changes
+  // (KeepNode before a change, Touch after it).
+  IndexNodes& nodes() { return w_->db()->index_nodes; }
+  Result<IndexPage*> Node(uint32_t page) { return IndexNode(w_, page); }
+  // A new index page on page (just allocated).
+  IndexPage* NewNode(uint32_t page) {
+    IndexPage* node = nodes().NewNode(page);
+    Touch(page);
+    return node;
+  }
+  // Marks a changed index page for writing (its bytes made from the node).
+  void Touch(uint32_t page) { w_->pager()->StageUnencoded(page, w_->RoleOf(page, kRoleIndex)); }
 
   PageWriter* w_;
   uint32_t table_page_;

@@ -16,7 +16,7 @@
 #include "jet/data_page.h"
 #include "jet/database.h"
 #include "jet/format.h"
-#include "jet/index_node.h"
+#include "jet/index_pages.h"
 #include "jet/pager.h"
 #include "jet/table_def.h"
 
@@ -50,7 +50,7 @@ struct DatabaseState {
   std::vector<CatalogEntry> catalog;
   // Index pages decoded by the writer, by page number; a page written
   // through the writer is replaced or dropped here.
-  std::unordered_map<uint32_t, IndexPage> index_nodes;
+  IndexNodes index_nodes;
   // Changes written to each table (by definition page), so that record sets
   // reread a definition only when another one changed the table.
   std::unordered_map<uint32_t, uint64_t> table_versions;
@@ -137,6 +137,7 @@ struct DatabaseState {
     }
   };
   DeletedRows deleted;
+  // The batch's functions below are write_batch.cc's (see write_batch.h).
   // Brings the batch's index pages up to date, unwritten: the entries of
   // deleted rows removed, collected entries built (bulk, deleted). Index
   // pages read through the pager before it may still list deleted rows and

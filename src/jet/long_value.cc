@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "jet/format.h"
+#include "jet/table_patch.h"
 #include "jet/usage_map.h"
 
 namespace jet {
@@ -17,19 +18,7 @@ namespace jet {
 // Puts row on an LVAL page held in *page: into a slot a freed long value
 // left, else into a new slot. The slot, or -1 when the page has no room.
 int PlaceLongValueRow(std::vector<uint8_t>* page, const std::vector<uint8_t>& row) {
-  std::vector<Slot> slots;
-  if (ReadSlots(*page, &slots)) {
-    for (size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i].flags != kSlotFreed) continue;
-      slots[i].bytes = row;
-      slots[i].flags = 0;
-      std::vector<uint8_t> laid = *page;
-      if (!WriteSlots(slots, &laid)) break;  // no freed slot takes it either
-      *page = std::move(laid);
-      return static_cast<int>(i);
-    }
-  }
-  return AppendRowToDataPage(page, row);
+  return AddRowInFreedSlot(page, row);
 }
 
 LongValueWriter::LongValueWriter(PageWriter* w, uint32_t table, std::set<uint16_t> keep)
@@ -206,18 +195,6 @@ void LearnLongValueMaps(PageWriter* w, const TableDef& def) {
 
 // ---- Freeing ----
 
-Status FreeSlot(PageWriter* w, uint32_t ptr) {
-  std::vector<uint8_t> page;
-  Status s = w->Get(format::PointerPage(ptr), &page);
-  if (!s.ok()) return s;
-  std::vector<Slot> slots;
-  if (!ReadSlots(page, &slots) || format::PointerSlot(ptr) >= slots.size()) return Status::Ok();
-  slots[format::PointerSlot(ptr)].bytes.clear();
-  slots[format::PointerSlot(ptr)].flags = kSlotFreed;
-  if (!WriteSlots(slots, &page)) return Status::Ok();
-  return w->Put(format::PointerPage(ptr), page, kRoleData);
-}
-
 void QueueFreedLongValues(DatabaseState* db, uint32_t table, const std::vector<uint32_t>& rows) {
   for (uint32_t r : rows) db->freed_long_values.push_back({table, r});
 }
@@ -272,18 +249,11 @@ Status FreeLongValueRows(DatabaseState* db) {
     if (page >= db->pager->page_count()) continue;
     s = w.Get(page, &bytes);
     if (!s.ok()) break;
-    std::vector<Slot> slots;
+    bool live = false, laid = false;
     if (bytes[0] != format::kPageData ||
-        format::Load32(&bytes[L.data_tdef_page]) != kLongValueOwner || !ReadSlots(bytes, &slots)) {
+        format::Load32(&bytes[L.data_tdef_page]) != kLongValueOwner ||
+        !FreeSlots(&bytes, freed, &live, &laid)) {
       continue;
-    }
-    bool live = false;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      if (freed.count(static_cast<uint32_t>(i))) {
-        slots[i].bytes.clear();
-        slots[i].flags = kSlotFreed;
-      }
-      live = live || slots[i].flags != kSlotFreed;
     }
     if (!live) {
       Result<bool> released = ReleaseLongValuePage(&w, table, page);
@@ -293,7 +263,7 @@ Status FreeLongValueRows(DatabaseState* db) {
       }
       if (*released) continue;
     }
-    if (!WriteSlots(slots, &bytes)) continue;
+    if (!laid) continue;
     s = w.Put(page, bytes, kRoleLongValue);
     if (!s.ok()) break;
     db->long_value_room[table].insert(page);

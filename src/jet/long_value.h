@@ -131,11 +131,6 @@ void LearnLongValueMaps(PageWriter* w, const TableDef& def);
 
 // ---- Freeing ----
 
-// Frees the slot at row pointer ptr (the place a moved row had): flagged
-// as deleted, its bytes given back when the page is laid out again. A slot
-// that is not there is left alone.
-Status FreeSlot(PageWriter* w, uint32_t ptr);
-
 // Hands the LVAL rows of the table defined on page table that a change
 // stopped pointing to over to be freed once its batch is written
 // (DatabaseState::Flush).

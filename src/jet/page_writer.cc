@@ -1,6 +1,6 @@
 // The page writer (see page_writer.h): allocation from the free-page map on
 // page 1, usage-map rows rewritten to name a table's pages, and taking a
-// change's index pages back.
+// change's fresh pages back.
 
 #include "jet/page_writer.h"
 
@@ -17,50 +17,19 @@ Result<uint32_t> PageWriter::Allocate(uint32_t at_least) {
   Result<uint32_t> page = Take(at_least);
   if (page.ok()) {
     if (db_->fresh_pages.insert(*page).second && undoing_) fresh_.push_back(*page);
-    KeepBytes(*page);
-    db_->index_nodes.erase(*page);
+    db_->index_nodes.Drop(*page);
   }
   return page;
 }
 
 void PageWriter::RollBack() {
   if (!undoing_) return;
-  for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
-    NodeUndo& u = *it;
-    if (u.kind == NodeUndo::kWhole) {
-      if (u.node) {
-        db_->index_nodes[u.page] = std::move(*u.node);
-      } else {
-        db_->index_nodes.erase(u.page);
-      }
-      continue;
-    }
-    auto n = db_->index_nodes.find(u.page);
-    if (n == db_->index_nodes.end()) continue;
-    std::vector<IndexEntry>& entries = n->second.entries;
-    const auto at = entries.begin() + static_cast<std::ptrdiff_t>(u.at);
-    if (u.kind == NodeUndo::kInserted) {
-      entries.erase(at);
-    } else if (u.kind == NodeUndo::kErased) {
-      entries.insert(at, std::move(u.entry));
-    } else {
-      at->key = std::move(u.entry.key);
-      at->row = u.entry.row;
-    }
-    n->second.prefix = u.prefix;
-  }
-  for (uint32_t page : byte_pages_) db_->index_nodes.erase(page);
-  // A page the change had encoded is made from the node again.
-  for (const NodeUndo& u : undo_) {
-    if (db_->index_nodes.count(u.page)) pager_->MarkUnencoded(u.page);
-  }
   for (uint32_t page : fresh_) db_->fresh_pages.erase(page);
   EndUndo();
 }
 
 Status PageWriter::Release(uint32_t page) {
-  KeepBytes(page);
-  db_->index_nodes.erase(page);
+  db_->index_nodes.Drop(page);
   std::vector<uint8_t> map;
   Status s = Get(kFreePageMapPage, &map);
   if (!s.ok()) return s;

@@ -1,7 +1,8 @@
 // Table definitions: the columns, indexes and usage maps of one table, read
 // from its definition page chain, encoded as one byte stream for a new
-// table and split over pages, and patched in place (layout drawn in
-// table_def.cc).
+// table and split over pages, and the fields a change patches in place
+// (layout drawn in table_def.cc; the patching itself is table_patch.h's).
+// Nothing here writes pages.
 //
 // Invariants: a definition patched in place keeps its size and its pages:
 // only 32-bit fields change (row counts, the AutoNumber counter, index
@@ -92,8 +93,6 @@ struct TableDef {
   std::vector<IndexDef> indexes;
 };
 
-class PageWriter;
-
 // ---- Reading ----
 
 // Reads the table definition starting at page. A chain that loops, leaves
@@ -142,28 +141,18 @@ std::vector<std::vector<uint8_t>> SplitTableDef(const std::vector<uint8_t>& stre
                                                 const std::vector<uint32_t>& pages,
                                                 uint32_t page_size);
 
-// ---- Patching in place ----
+// ---- Fields patched in place ----
 
 // The definition fields that count the table's rows: its own and each real
-// index's, as (stream offset, value) pairs for PatchDefinition.
+// index's, as (stream offset, value) pairs for PatchDefinition
+// (table_patch.h).
 void AddRowCountFields(const format::Layout& L, const TableDef& def, uint32_t rows,
                        std::vector<std::pair<size_t, uint32_t>>* fields);
 
-// Writes 32-bit fields of a table definition through w, wherever in its
-// chain of pages they fall (offsets counted as in one stream with the first
-// page's header). The continuation pages are written before the first page
-// (row count). kCorrupt when a field falls past the chain.
-Status PatchDefinition(PageWriter* w, const TableDef& def,
-                       const std::vector<std::pair<size_t, uint32_t>>& fields);
-
-// Stream offset of the real index entries' block (after the column names).
-Result<size_t> RealIndexBlockOffset(PageWriter* w, const TableDef& def);
-// The same offset in a joined definition stream (as DefinitionStream gives
-// it); kCorrupt when the column names run past its end.
+// Stream offset of the real index entries' block (after the column names)
+// in a joined definition stream (as DefinitionStream gives it); kCorrupt
+// when the column names run past its end.
 Result<size_t> RealIndexBlockAt(const std::vector<uint8_t>& stream, const format::Layout& L);
-// The definition's bytes joined from its pages as the writer holds them
-// (continuation headers dropped); at least the part before the real indexes.
-Result<std::vector<uint8_t>> DefinitionStream(PageWriter* w, const TableDef& def);
 
 }  // namespace jet
 

@@ -1,5 +1,10 @@
 // Changing rows of a Jet 3 or Jet 4 table in place: AddNew, Edit, SetField,
-// Update, CancelUpdate and Delete of RecordSet.
+// Update, CancelUpdate and Delete of RecordSet, each a change staged into
+// the database's write batch and taken back whole when it fails part way
+// (ChangeUndo). Rows are placed here; the slots of a data page are changed
+// through data_page.h, index trees and their usage maps through
+// index_tree.h, definition fields through table_patch.h, and the batch is
+// written by write_batch.cc.
 //
 // Both versions take the same steps; every offset comes from the file's
 // format::Layout and IndexPageLayout, keys from the version's sort order.
@@ -59,7 +64,9 @@
 #include "jet/long_value.h"
 #include "jet/page_writer.h"
 #include "jet/row_encode.h"
+#include "jet/table_patch.h"
 #include "jet/usage_map.h"
+#include "jet/write_batch.h"
 
 namespace jet {
 
@@ -135,40 +142,6 @@ Status CheckWritable(RecordSetState& st) {
   return Status::Ok();
 }
 
-// Per-real-index keys of a row: key, whether every column was Null, whether
-// the index holds the row at all.
-// A key our encoder cannot make (a row Access wrote with text whose order
-// is not known here) is not known: such a row's entries are found by their
-// row pointer instead.
-struct RowKeys {
-  std::vector<std::vector<uint8_t>> keys;
-  std::vector<bool> listed;
-  std::vector<bool> known;
-};
-
-// With allow_unknown, keys that cannot be encoded are marked not known;
-// otherwise the first such key fails.
-Status KeysOf(const TableDef& def, const std::vector<Value>& values, bool jet4, RowKeys* out,
-              bool allow_unknown = false) {
-  out->keys.clear();
-  out->listed.clear();
-  out->known.clear();
-  out->keys.reserve(def.real_indexes.size());
-  out->listed.reserve(def.real_indexes.size());
-  out->known.reserve(def.real_indexes.size());
-  for (size_t x = 0; x < def.real_indexes.size(); ++x) {
-    bool all_null = false;
-    Result<std::vector<uint8_t>> k = RowIndexKey(def, def.real_indexes[x], values, jet4, &all_null);
-    const bool unknown = !k.ok() && k.status().code() == Code::kKeyNotEncodable;
-    if (!k.ok() && !(unknown && allow_unknown)) return k.status();
-    out->keys.push_back(k.ok() ? std::move(k.value()) : std::vector<uint8_t>());
-    out->listed.push_back(
-        !(all_null && (def.real_indexes[x].flags & format::kIndexFlagIgnoreNulls)));
-    out->known.push_back(k.ok());
-  }
-  return Status::Ok();
-}
-
 // Whether the columns of real index x hold the same values in a and b.
 bool SameIndexValues(const TableDef& def, size_t x, const std::vector<Value>& a,
                      const std::vector<Value>& b) {
@@ -212,13 +185,7 @@ Status FindLastRowPage(RecordSetState& st, PageWriter* w) {
     const uint8_t* d = nullptr;
     Status s = ReadTablePage(w, st.def, pages[k], &d);
     if (!s.ok()) return s;
-    bool rows = false;
-    const uint16_t n = d == nullptr ? 0 : DataPageRowCount(d, L);
-    for (uint16_t i = 0; i < n && !rows; ++i) {
-      const uint16_t f = format::Load16(d + L.data_row_offsets + 2 * i);
-      rows = (f & kSlotFreed) != kSlotFreed;
-    }
-    if (rows) {
+    if (d != nullptr && DataPageHoldsRows(d, L)) {
       st.insert_hint = k;
       break;
     }
@@ -244,21 +211,11 @@ Result<int> PutRowOnPage(PageWriter* w, uint32_t p, const uint8_t* d,
   // Room freed by deleted rows counts once the page is laid out again; a
   // page of deleted rows alone starts over empty.
   std::vector<uint8_t> page(d, d + ps);
-  std::vector<Slot> slots;
-  if (!ReadSlots(page, &slots)) return -1;
-  bool any_live = false;
-  for (const Slot& sl : slots) {
-    any_live = any_live || sl.flags != kSlotFreed;
-  }
-  if (!any_live) slots.clear();
-  const size_t free_slot = slots.size();
-  slots.emplace_back();
-  slots[free_slot].bytes = row;
-  slots[free_slot].flags = 0;
-  if (!WriteSlots(slots, &page)) return -1;
+  const int slot = AddRowLayingOut(&page, row);
+  if (slot < 0) return -1;
   Status s = w->Put(p, page, kRoleData);
   if (!s.ok()) return s;
-  return static_cast<int>(free_slot);
+  return slot;
 }
 
 // The row on a new data page past the table's others, added to its maps.
@@ -339,14 +296,6 @@ class WriteGuard {
   DatabaseState* db_;
 };
 
-// Batch kinds (DatabaseState::batch_kind).
-constexpr int kBatchGrow = 1;
-constexpr int kBatchShrink = 2;
-// A batch is written once it holds this many pages.
-constexpr size_t kMaxBatchPages = 4096;
-// Decoded index pages kept between batches.
-constexpr size_t kMaxIndexNodes = 4096;
-
 // Takes a change back when it fails part way (a refused row, a damaged
 // page met): the pages, decoded index pages and batch the database held
 // before it are put back, so a refusal leaves the file as it was, and the
@@ -361,6 +310,7 @@ class ChangeUndo {
     if (!started_) return;
     DatabaseState& db = *st_->db;
     db.pager->RollBack();
+    db.index_nodes.RollBack(db.pager.get());
     w_->RollBack();
     db.batch_kind = kind_;
     db.batch_table = table_;
@@ -382,6 +332,7 @@ class ChangeUndo {
     had_long_value_page_ = it != db.long_value_pages.end();
     long_value_page_ = had_long_value_page_ ? it->second : 0;
     db.pager->BeginUndo();
+    db.index_nodes.BeginUndo();
     w_->BeginUndo();
     started_ = true;
   }
@@ -389,6 +340,7 @@ class ChangeUndo {
   void Keep() {
     if (!started_) return;
     st_->db->pager->EndUndo();
+    st_->db->index_nodes.EndUndo();
     w_->EndUndo();
     started_ = false;
   }
@@ -403,10 +355,6 @@ class ChangeUndo {
   uint32_t long_value_page_ = 0;
 };
 
-// Index entries a batch collects (DatabaseState::bulk) before it is
-// written, in bytes.
-constexpr size_t kMaxBulkBytes = size_t{64} << 20;
-
 // A batch that begins by adding a row to a table whose indexes are all
 // empty collects their entries (DatabaseState::bulk) instead of inserting
 // them. A root that cannot be read leaves the rows to be inserted one at a
@@ -420,7 +368,7 @@ void StartBulk(RecordSetState& st) {
   std::vector<DatabaseState::BulkIndex> indexes(def.real_indexes.size());
   for (size_t x = 0; x < def.real_indexes.size(); ++x) {
     const RealIndexDef& ri = def.real_indexes[x];
-    Result<IndexPage*> root = w.Node(ri.root_page);
+    Result<IndexPage*> root = IndexNode(&w, ri.root_page);
     if (!root.ok() || !(*root)->leaf() || !(*root)->entries.empty()) return;
     indexes[x].root = ri.root_page;
     indexes[x].used_pages = ri.used_pages;
@@ -484,16 +432,7 @@ Status BeginChange(RecordSetState& st, int kind, ChangeUndo* undo, bool adding =
   }
   const bool new_batch = db.batch_kind == 0;
   if (db.batch_kind == 0 && db.index_nodes.size() > kMaxIndexNodes) db.index_nodes.clear();
-  if (!db.pager->has_encoder()) {
-    DatabaseState* state = &db;
-    db.pager->set_encoder([state](uint32_t page, uint8_t* bytes) -> Status {
-      auto it = state->index_nodes.find(page);
-      // A page released after it changed keeps the bytes it had: nothing
-      // points to it any more.
-      if (it == state->index_nodes.end()) return Status::Ok();
-      return EncodeIndexPage(it->second, state->jet4, state->pager->page_size(), bytes);
-    });
-  }
+  db.index_nodes.InstallEncoder(db.pager.get(), db.jet4);
   undo->Start();
   if (new_batch) {
     db.bulk.Clear();
@@ -671,6 +610,17 @@ Status EncodeLongValues(RecordSetState& st, PageWriter* w, const PendingRow& p, 
   return Status::Ok();
 }
 
+// Frees the slot at row pointer ptr, the place a moved row had: flagged as
+// deleted, its bytes given back when the page is laid out again. A slot
+// that is not there is left alone.
+Status FreeMovedRow(PageWriter* w, uint32_t ptr) {
+  std::vector<uint8_t> page;
+  Status s = w->Get(format::PointerPage(ptr), &page);
+  if (!s.ok()) return s;
+  if (!FreeSlotOnPage(&page, format::PointerSlot(ptr))) return Status::Ok();
+  return w->Put(format::PointerPage(ptr), page, kRoleData);
+}
+
 // Stores a changed row in its slot when the page takes it; otherwise the
 // row moves and its slot points on to it, so index entries keep pointing at
 // the slot.
@@ -691,15 +641,11 @@ Status ReplaceRow(RecordSetState& st, PageWriter* w, const RowChange& ch) {
     if (slot.bytes.size() < 4) return Corrupt("bad moved row");
     target = format::Load32(slot.bytes.data());
   }
-  std::vector<uint8_t> laid = page;
-  std::vector<Slot> trial = slots;
-  trial[format::PointerSlot(ptr)].bytes = ch.bytes;
-  trial[format::PointerSlot(ptr)].flags = 0;
-  if (WriteSlots(trial, &laid)) {
-    s = w->Put(pg, laid, kRoleData);
+  if (SetSlot(&page, format::PointerSlot(ptr), ch.bytes, 0)) {
+    s = w->Put(pg, page, kRoleData);
     if (!s.ok()) return s;
     // The row came back home: the place it had moved to is freed.
-    return target != 0 ? FreeSlot(w, target) : Status::Ok();
+    return target != 0 ? FreeMovedRow(w, target) : Status::Ok();
   }
   Result<uint32_t> placed = PlaceRow(st, w, ch.bytes);
   if (!placed.ok()) return placed.status();
@@ -708,23 +654,17 @@ Status ReplaceRow(RecordSetState& st, PageWriter* w, const RowChange& ch) {
   // again.
   Result<uint8_t*> np = w->Modify(format::PointerPage(*placed), kRoleData);
   if (!np.ok()) return np.status();
-  uint8_t* entry = *np + L.data_row_offsets + 2 * format::PointerSlot(*placed);
-  format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | format::kRowDeleted));
+  FlagSlot(*np, L, format::PointerSlot(*placed), format::kRowDeleted);
   if (target != 0) {
     // A row that had moved already: its old place is freed, else it would
     // stay flagged as a moved row that no home slot leads to.
-    s = FreeSlot(w, target);
+    s = FreeMovedRow(w, target);
     if (!s.ok()) return s;
   }
   // The home page as the steps above left it.
   s = w->Get(pg, &page);
   if (!s.ok()) return s;
-  if (!ReadSlots(page, &slots)) return Corrupt("data page");
-  Slot& home = slots[format::PointerSlot(ptr)];
-  home.bytes.assign(4, 0);
-  format::Store32(home.bytes.data(), *placed);
-  home.flags = format::kRowOverflow;
-  if (!WriteSlots(slots, &page)) return Corrupt("data page");
+  if (!PointSlotAt(&page, format::PointerSlot(ptr), *placed)) return Corrupt("data page");
   return w->Put(pg, page, kRoleData);
 }
 
@@ -751,12 +691,7 @@ Status UpdateIndexes(RecordSetState& st, PageWriter* w, const PendingRow& p, con
     if (s.ok() && ch.keys.listed[x]) s = ed.Insert(ch.keys.keys[x], rp);
     if (!s.ok()) return s;
     if (!ed.new_pages().empty()) {
-      Result<std::vector<uint32_t>> had =
-          ReadUsageMap(*w->pager(), ri.used_pages, w->pager()->page_count());
-      if (!had.ok()) return had.status();
-      std::set<uint32_t> all(had->begin(), had->end());
-      all.insert(ed.new_pages().begin(), ed.new_pages().end());
-      s = w->RewriteMap(ri.used_pages, std::vector<uint32_t>(all.begin(), all.end()));
+      s = AddPagesToIndexMap(w, ri.used_pages, ed.new_pages());
       if (!s.ok()) return s;
     }
     if (ed.root() != ri.root_page) {
@@ -788,85 +723,6 @@ void CollectEntries(DatabaseState::BulkIndexes* bulk, const RowKeys& keys, uint3
   }
 }
 
-// Builds each index the batch collected entries for on its root page, its
-// other pages new, and names them in the index's usage map (see
-// DatabaseState::bulk). The collected entries are let go as they are used.
-Status BuildCollectedIndexes(DatabaseState* db) {
-  PageWriter w(db);
-  for (DatabaseState::BulkIndex& bi : db->bulk.indexes) {
-    if (bi.entries.empty()) continue;
-    const uint8_t* bytes = bi.key_bytes.data();
-    using Entry = DatabaseState::BulkIndex::Entry;
-    auto before = [bytes](const Entry& a, const Entry& b) {
-      if (a.head != b.head) return a.head < b.head;
-      const int c = std::memcmp(bytes + a.at, bytes + b.at, std::min(a.size, b.size));
-      if (c != 0) return c < 0;
-      return a.size != b.size ? a.size < b.size : a.row < b.row;
-    };
-    // Rows often come in the order of an index (the primary key's).
-    if (!std::is_sorted(bi.entries.begin(), bi.entries.end(), before)) {
-      std::sort(bi.entries.begin(), bi.entries.end(), before);
-    }
-    std::vector<IndexEntry> sorted(bi.entries.size());
-    for (size_t i = 0; i < sorted.size(); ++i) {
-      const Entry& e = bi.entries[i];
-      sorted[i].key.assign(bytes + e.at, bytes + e.at + e.size);
-      sorted[i].row = RowPointer{format::PointerPage(e.row), format::PointerSlot(e.row)};
-    }
-    bi.entries = {};
-    bi.key_bytes = {};
-    bi.key_slots = {};
-    Status alloc = Status::Ok();
-    std::vector<uint32_t> added;
-    auto take = [&]() -> uint32_t {
-      Result<uint32_t> p = w.Allocate();
-      if (!p.ok()) {
-        if (alloc.ok()) alloc = p.status();
-        return 0;
-      }
-      added.push_back(*p);
-      return *p;
-    };
-    std::vector<BuiltIndexPage> built;
-    Result<uint32_t> root = BuildIndexTree(sorted, db->bulk.table, db->jet4, w.pager()->page_size(),
-                                           bi.root, take, &built);
-    if (!alloc.ok()) return alloc;
-    if (!root.ok()) return root.status();
-    sorted = {};
-    for (const BuiltIndexPage& b : built) {
-      Status s = w.Put(b.page, b.bytes, kRoleIndex);
-      if (!s.ok()) return s;
-    }
-    w.Written();
-    if (added.empty()) continue;
-    Result<std::vector<uint32_t>> had =
-        ReadUsageMap(*w.pager(), bi.used_pages, w.pager()->page_count());
-    if (!had.ok()) return had.status();
-    std::set<uint32_t> all(had->begin(), had->end());
-    all.insert(added.begin(), added.end());
-    Status s = w.RewriteMap(bi.used_pages, std::vector<uint32_t>(all.begin(), all.end()));
-    if (!s.ok()) return s;
-  }
-  return Status::Ok();
-}
-
-// The values of a stored row's indexed columns (the others left Null).
-Status IndexedValues(const TableDef& def, const RowView& row, PageSource& pages, uint16_t code_page,
-                     std::vector<Value>* values) {
-  values->assign(def.columns.size(), Value());
-  for (const RealIndexDef& ri : def.real_indexes) {
-    for (const IndexColumnDef& ic : ri.columns) {
-      if (ic.position < 0 || static_cast<size_t>(ic.position) >= values->size()) {
-        return Corrupt("an index names no column");
-      }
-      Result<Value> v = DecodeValue(row, def.columns[ic.position], pages, code_page);
-      if (!v.ok()) return v.status();
-      (*values)[ic.position] = std::move(v.value());
-    }
-  }
-  return Status::Ok();
-}
-
 // For the current row: which indexes list it (only its indexed columns are
 // read), and the LVAL rows of its long values, to be freed after it.
 Status ReadDeletedRow(RecordSetState& st, std::vector<bool>* listed,
@@ -888,74 +744,23 @@ Status ReadDeletedRow(RecordSetState& st, std::vector<bool>* listed,
   return Status::Ok();
 }
 
-// Removes the index entries of the rows the batch deleted
-// (DatabaseState::deleted): keys made from their stored bytes, and an entry
-// not found under its key found by its row.
-Status RemoveDeletedEntries(DatabaseState* db) {
-  DatabaseState::DeletedRows& d = db->deleted;
-  if (d.table == 0) return Status::Ok();
-  PageWriter w(db);
-  const TableDef& def = d.def;
-  Status s = Status::Ok();
-  std::vector<Value> values;
-  RowKeys keys;
-  for (const DatabaseState::DeletedRows::Row& r : d.rows) {
-    RowView view;
-    if (!view.Init(d.bytes.data() + r.at, r.size, w.layout(), def.var_columns > 0)) {
-      s = Corrupt("a deleted row is malformed");
-    }
-    if (s.ok()) s = IndexedValues(def, view, *db->pager, db->code_page, &values);
-    if (s.ok()) s = KeysOf(def, values, db->jet4, &keys, true);
-    const RowPointer rp{format::PointerPage(r.ptr), format::PointerSlot(r.ptr)};
-    for (size_t x = 0; x < def.real_indexes.size() && s.ok(); ++x) {
-      if (!keys.listed[x]) continue;
-      IndexEditor ed(&w, def.page, def.real_indexes[x].root_page);
-      s = keys.known[x] ? ed.Remove(keys.keys[x], rp) : ed.RemoveRow(rp);
-    }
-    if (!s.ok()) break;
-  }
-  d.Clear();
-  return s;
-}
-
 // Flags the row's slot deleted in place (its bytes count as free once the
 // page is laid out again); a moved row's bytes are freed too.
 Status FlagRowDeleted(PageWriter* w, RowPointer rp) {
   const format::Layout& L = w->layout();
-  const uint32_t entry_at = L.data_row_offsets + 2u * rp.row;
-  Result<uint8_t*> page = w->ModifyParts(rp.page, kRoleData, {{entry_at, 2}});
+  Result<uint8_t*> page = w->ModifyParts(rp.page, kRoleData, {{SlotEntryOffset(L, rp.row), 2}});
   if (!page.ok()) return page.status();
   if (rp.row >= DataPageRowCount(*page, L)) return Corrupt("the row is missing");
-  uint32_t start = 0, end = 0;
-  uint16_t flags = 0;
-  uint32_t moved = 0;
-  if (LocateRow(*page, L, rp.row, &start, &end, &flags) && (flags & format::kRowOverflow) &&
-      end - start >= 4) {
-    moved = format::Load32(*page + start);
-  }
-  uint8_t* entry = *page + entry_at;
-  format::Store16(entry, static_cast<uint16_t>(format::Load16(entry) | kSlotFreed));
-  return moved != 0 ? FreeSlot(w, moved) : Status::Ok();
+  const uint32_t moved = MovedRowPointer(*page, L, rp.row);
+  FlagSlot(*page, L, rp.row, kSlotFreed);
+  return moved != 0 ? FreeMovedRow(w, moved) : Status::Ok();
 }
 
 // Once the last row went: each index starts over as one empty leaf at its
 // root, and its other pages go back to the file's free pages.
 Status EmptyIndexes(RecordSetState& st, PageWriter* w) {
   for (const RealIndexDef& ri : st.def.real_indexes) {
-    IndexPage empty;
-    empty.type = kIndexLeafPage;
-    empty.table_page = st.def.page;
-    std::vector<uint8_t> bytes;
-    Status s = EncodeIndexPage(empty, st.db->jet4, w->pager()->page_size(), &bytes);
-    if (s.ok()) s = w->Put(ri.root_page, bytes, kRoleIndex);
-    if (!s.ok()) return s;
-    Result<std::vector<uint32_t>> had =
-        ReadUsageMap(*w->pager(), ri.used_pages, w->pager()->page_count());
-    if (!had.ok()) return had.status();
-    s = w->RewriteMap(ri.used_pages, {ri.root_page});
-    for (uint32_t p : *had) {
-      if (s.ok() && p != ri.root_page) s = w->Release(p);
-    }
+    Status s = EmptyIndex(w, st.def.page, ri.root_page, ri.used_pages);
     if (!s.ok()) return s;
   }
   return Status::Ok();
@@ -1129,7 +934,7 @@ Status RecordSet::Delete() {
   // row; the root of each index that lists the row is read now, and a
   // delete refused when one cannot be.
   for (size_t x = 0; x < st.def.real_indexes.size() && s.ok(); ++x) {
-    if (listed[x]) s = w.Node(st.def.real_indexes[x].root_page).status();
+    if (listed[x]) s = IndexNode(&w, st.def.real_indexes[x].root_page).status();
   }
   if (s.ok()) s = FlagRowDeleted(&w, rp);
   if (!s.ok()) return s;
@@ -1159,85 +964,6 @@ Status RecordSet::Delete() {
   st.current_deleted = true;
   EndChange(st, &undo);
   return Status::Ok();
-}
-
-// ---- Writing a batch ----
-
-Status DatabaseState::BeginWrite() {
-  if (write_locked) return Status::Ok();
-  bool changed = false;
-  Status s = pager->file().LockForWriting(&changed);
-  if (!s.ok()) return s;
-  write_locked = true;
-  if (changed) {
-    // Another writer may have had the file: nothing cached is trusted.
-    pager->ForgetClean();
-    index_nodes.clear();
-    long_value_pages.clear();
-    long_value_room.clear();
-    long_value_maps.clear();
-    ++epoch;
-  }
-  return Status::Ok();
-}
-
-void DatabaseState::EndWrite() {
-  if (!write_locked || pager == nullptr) return;
-  pager->file().Unlock();
-  write_locked = false;
-}
-
-void DatabaseState::Discard() {
-  if (pager == nullptr) return;
-  pager->Discard();
-  batch_kind = 0;
-  bulk.Clear();
-  deleted.Clear();
-  fresh_pages.clear();
-  long_value_pages.clear();
-  index_nodes.clear();
-  ++epoch;
-}
-
-Status DatabaseState::SettleIndexes() {
-  Status s = RemoveDeletedEntries(this);
-  if (s.ok() && bulk.table != 0) s = BuildCollectedIndexes(this);
-  bulk.Clear();
-  deleted.Clear();
-  if (!s.ok()) {
-    // The batch cannot be written whole: nothing of it is.
-    Discard();
-    long_value_room.clear();
-    freed_long_values.clear();
-  }
-  return s;
-}
-
-Status DatabaseState::Flush() {
-  if (pager == nullptr || batch_kind == 0) {
-    bulk.Clear();
-    deleted.Clear();
-    return Status::Ok();
-  }
-  Status s = SettleIndexes();
-  if (!s.ok()) return s;
-  // Pages are written in the order kGrowRank or kShrinkRank gives their
-  // roles; the long values the batch stopped pointing to are freed after.
-  const int* rank = batch_kind == kBatchShrink ? kShrinkRank : kGrowRank;
-  s = pager->Flush([rank](uint8_t role) { return rank[role < 8 ? role : 7]; });
-  batch_kind = 0;
-  fresh_pages.clear();
-  if (!s.ok()) {
-    long_value_pages.clear();
-    long_value_room.clear();
-    freed_long_values.clear();  // left unused
-    // What the file holds is not known: every record set rereads its table.
-    index_nodes.clear();
-    ++epoch;
-    return s;
-  }
-  if (!freed_long_values.empty()) s = FreeLongValueRows(this);
-  return s;
 }
 
 }  // namespace jet
