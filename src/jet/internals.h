@@ -13,30 +13,20 @@
 #include <unordered_set>
 #include <vector>
 
+#include "jet/catalog.h"
+#include "jet/column_type.h"
 #include "jet/data_page.h"
-#include "jet/database.h"
 #include "jet/format.h"
 #include "jet/index_node.h"
+#include "jet/open_mode.h"
 #include "jet/pager.h"
+#include "jet/status.h"
 #include "jet/table_def.h"
+#include "jet/value.h"
 
 namespace jet {
 
-// One object of the catalog (a row of MSysObjects).
-struct CatalogEntry {
-  std::string name;
-  int32_t id = 0;
-  int32_t parent_id = 0;
-  int type = 0;
-  int32_t flags = 0;
-  uint32_t page = 0;             // table definition page (tables)
-  bool system = false;           // hidden system table
-  std::vector<uint8_t> lv_prop;  // the object's properties blob
-};
-
-// Catalog object types.
-inline constexpr int kObjectTable = 1;
-inline constexpr int32_t kObjectSystemFlags = static_cast<int32_t>(0x80000002u);
+class Database;
 
 struct DatabaseState {
   std::string path;
@@ -300,7 +290,7 @@ class FileHook {
 };
 
 struct Internals {
-  static DatabaseState* state(const Database& db) { return db.state_.get(); }
+  static DatabaseState* state(const Database& db);
   // Every Database::Open from now on goes through hook (nullptr: none).
   // REQUIRES: hook outlives its use; no databases are opened meanwhile on
   // other threads.
@@ -312,11 +302,6 @@ struct Internals {
   // byte for byte; 0 goes back to the clock.
   static void FixCreationDate(double when);
 };
-
-// Applies the "Required" and "AllowZeroLength" properties in an LvProp blob
-// to the table's columns.
-void ApplyColumnProperties(const std::vector<uint8_t>& blob, bool jet4, uint16_t code_page,
-                           TableDef* def);
 
 }  // namespace jet
 
