@@ -38,7 +38,7 @@
 
 #include "jet/data_page.h"
 #include "jet/format.h"
-#include "jet/internals.h"
+#include "jet/table_scanner.h"
 #include "jet/text.h"
 
 namespace jet {
