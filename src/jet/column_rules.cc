@@ -1,4 +1,4 @@
-// The column rules and Access's messages (see column_rules.h).
+// The column rules (see column_rules.h).
 
 #include "jet/column_rules.h"
 
@@ -12,54 +12,6 @@
 #include "jet/text.h"
 
 namespace jet {
-
-Status NullNotAllowed(const std::string& field) {
-  return Status(Code::kNullNotAllowed, "The field '" + field +
-                                           "' cannot contain a Null value because the Required "
-                                           "property for this field is set to True. Enter a "
-                                           "value in this field.");
-}
-
-Status ZeroLengthNotAllowed(const std::string& field) {
-  return Status(Code::kZeroLengthNotAllowed,
-                "Field '" + field + "' cannot be a zero-length string.");
-}
-
-Status FieldTooSmall() {
-  return Status(Code::kFieldTooSmall,
-                "The field is too small to accept the amount of data you attempted to add. "
-                "Try inserting or pasting less data.");
-}
-
-Status FieldTooSmall(const std::string& field) {
-  return Status(Code::kFieldTooSmall,
-                "The field is too small to accept the amount of data you attempted to add. "
-                "(field '" +
-                    field + "')");
-}
-
-Status TypeMismatch(const std::string& field) {
-  return Status(Code::kTypeMismatch, "Data type conversion error. (field '" + field + "')");
-}
-
-Status RecordTooLarge() { return Status(Code::kRecordTooLarge, "Record is too large."); }
-
-Status NullInPrimaryKey() {
-  return Status(Code::kNullNotAllowed, "Index or primary key cannot contain a Null value.");
-}
-
-Status DuplicateKey(const std::string& index) {
-  return Status(Code::kDuplicateKey,
-                "The changes you requested to the table were not successful because they would "
-                "create duplicate values in the index, primary key, or relationship. Change the "
-                "data in the field or fields that contain duplicate data, remove the index, or "
-                "redefine the index to permit duplicate entries and try again. (" +
-                    index + ")");
-}
-
-Status KeyTooLong() {
-  return Status(Code::kUnsupported, "An index key is too long for an index page.");
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The rules a row's values must meet before a row is stored, and the
-// messages Access gives when one is broken. Changing rows in place and
+// The rules a row's values must meet before a row is stored (the messages
+// Access gives when one is broken are in status.h). Changing rows in place and
 // creating tables both check rows here, so a row is refused alike either way.
 //
 // The rules, in the order a row meets them:
@@ -11,7 +11,7 @@
 //     allow zero-length strings holds no empty one (CheckColumnRules);
 //   - index rules (Null in a primary key, duplicates in a unique index, a
 //     key too long for an index page) are checked by whoever holds the keys,
-//     with the messages below.
+//     with the messages of status.h.
 
 #ifndef NUVADRI_JET_COLUMN_RULES_H_
 #define NUVADRI_JET_COLUMN_RULES_H_
@@ -25,21 +25,6 @@
 #include "jet/value.h"
 
 namespace jet {
-
-// ---- Access's messages ----
-
-Status NullNotAllowed(const std::string& field);
-Status ZeroLengthNotAllowed(const std::string& field);
-// As a value assigned to a field is refused.
-Status FieldTooSmall();
-// As a row being encoded is refused, naming the field.
-Status FieldTooSmall(const std::string& field);
-Status TypeMismatch(const std::string& field);
-Status RecordTooLarge();
-Status NullInPrimaryKey();
-// A repeated key of the unique index named index.
-Status DuplicateKey(const std::string& index);
-Status KeyTooLong();
 
 // ---- The rules ----
 

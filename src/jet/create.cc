@@ -4,7 +4,7 @@
 // Jet 4 fixtures; our page numbers after page 2 differ from Access's, which
 // readers take from the catalog and the table definitions):
 //
-//   0  header page (below)
+//   0  header page (catalog.cc)
 //   1  global page map: a data page owned by "table 1" holding two inline
 //      usage maps; the first marks the free pages (released ones and every
 //      page past the end of the file), the second is empty
@@ -13,30 +13,7 @@
 //   then per table: a data page of usage map rows, data pages, long-value
 //   (LVAL) pages, index pages
 //
-// Header page (Jet 4):
-//   0x00 00 01 00 00 | 0x04 "Standard Jet DB\0" | 0x14 u32 1 (Jet 4)
-//   0x18..0x97 RC4-masked with key C7 DA 39 6B; unmasked it holds:
-//     0x18 u32 0x100, 0x101, 2, 3, 4, 5 (as Access writes them)
-//     0x3C u16 code page 1252 | 0x3E u32 database key 0
-//     0x42 40 bytes database password (empty: all zero) XORed with the
-//          creation date's whole days as a u32, repeated
-//     0x6A u32 0x2341 | 0x6E u16 sort order 0x0409 (General), u16 0
-//     0x72 f64 creation date
-//   0x98 u32 1620 | 0x9C "4.0\0"
-//   0xE00 01 01, then u16 0x0100 to the end of the page
-//
-// Catalog objects (MSysObjects rows) of a new database: the containers
-// "Tables", "Databases", "Relationships" (type 3, parent 0x0F000000), the
-// database object "MSysDb" (type 2), the four system tables (type 1, flags
-// 0x80000000) and Access's containers "DataAccessPages", "Forms", "Modules",
-// "Reports", "Scripts", "SysRel". Each has the permission rows (MSysACEs)
-// Access gives it.
-//
-// Left out on purpose: MSysAccessObjects and the "AccessVersion" property of
-// MSysDb. Both belong to Access's own project storage (forms, modules), which
-// Access builds when it first opens a database the engine made, as it does
-// for databases made through DAO's CreateDatabase; a table without the
-// project data Access expects in it would look damaged to Access.
+// The header page and the catalog's rows and permissions are catalog.cc's.
 
 #include "jet/create.h"
 
@@ -49,6 +26,7 @@
 #include <optional>
 #include <set>
 
+#include "jet/catalog.h"
 #include "jet/column_rules.h"
 #include "jet/data_page.h"
 #include "jet/format.h"
@@ -71,22 +49,11 @@ const format::Layout& L = format::kJet4;
 constexpr uint32_t kPageSize = format::kPageSizeJet4;
 constexpr uint32_t kCatalogPage = format::kCatalogPage;
 constexpr uint32_t kGlobalMapPage = 1;
-constexpr uint16_t kCodePage = 1252;
+constexpr uint16_t kCodePage = kNewDatabaseCodePage;
 constexpr uint8_t kIndexFlagAlways = 0x80;
 constexpr uint8_t kColumnFlagSecurityId = 0x20;  // as Access marks Owner and SID
 
 Status Bad(const std::string& what) { return Status(Code::kUnsupported, what); }
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -95,22 +62,7 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   });
 }
 
-// ---- Header page ----
-
-void Rc4(const uint8_t* key, size_t key_size, uint8_t* data, size_t size) {
-  uint8_t s[256];
-  for (int i = 0; i < 256; ++i) s[i] = static_cast<uint8_t>(i);
-  for (int i = 0, j = 0; i < 256; ++i) {
-    j = (j + s[i] + key[i % key_size]) & 0xFF;
-    std::swap(s[i], s[j]);
-  }
-  for (size_t k = 0, i = 0, j = 0; k < size; ++k) {
-    i = (i + 1) & 0xFF;
-    j = (j + s[i]) & 0xFF;
-    std::swap(s[i], s[j]);
-    data[k] ^= s[(s[i] + s[j]) & 0xFF];
-  }
-}
+// ---- The creation date ----
 
 double fixed_creation_date = 0;
 
@@ -120,28 +72,6 @@ double NowAsDate() {
   const double unix_days =
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() / 86400000.0;
   return unix_days + 25569.0;  // 1970-01-01 is day 25569 after 1899-12-30
-}
-
-std::vector<uint8_t> HeaderPage(double created) {
-  std::vector<uint8_t> p(kPageSize, 0);
-  std::memcpy(&p[format::kHeaderMagicOffset], format::kHeaderMagic, 4);
-  std::memcpy(&p[format::kHeaderIdOffset], format::kJetId, format::kHeaderIdSize);
-  p[format::kHeaderVersionOffset] = format::kVersionJet4;
-  const uint32_t lead[6] = {0x100, 0x101, 2, 3, 4, 5};
-  for (int i = 0; i < 6; ++i) format::Store32(&p[format::kHeaderMaskOffset + 4 * i], lead[i]);
-  format::Store16(&p[format::kHeaderCodePage], kCodePage);
-  const uint32_t days = static_cast<uint32_t>(created);
-  for (uint32_t at = 0x42; at < 0x6A; at += 4) format::Store32(&p[at], days);
-  format::Store32(&p[0x6A], 0x2341);
-  format::Store16(&p[format::kHeaderSortOrderJet4], format::kSortOrderGeneral);
-  std::memcpy(&p[0x72], &created, 8);
-  Rc4(format::kHeaderMaskKey, 4, &p[format::kHeaderMaskOffset], format::kHeaderMaskSizeJet4);
-  format::Store32(&p[0x98], 1620);
-  std::memcpy(&p[0x9C], "4.0", 4);
-  p[0xE00] = 0x01;
-  p[0xE01] = 0x01;
-  for (uint32_t at = 0xE02; at + 1 < kPageSize; at += 2) format::Store16(&p[at], 0x0100);
-  return p;
 }
 
 // ---- The file being built ----
@@ -157,7 +87,7 @@ std::vector<uint8_t> HeaderPage(double created) {
 // until WriteFreePageMap writes it (meanwhile the writer hands out the pages
 // past the end, in order).
 std::shared_ptr<DatabaseState> NewDatabaseState(double created) {
-  std::vector<uint8_t> bytes = HeaderPage(created);
+  std::vector<uint8_t> bytes = BuildHeaderPage(created);
   bytes.resize(2 * kPageSize, 0);
   auto db = std::make_shared<DatabaseState>();
   db->jet4 = true;
@@ -701,160 +631,6 @@ Status WriteTable(PageWriter* w, uint32_t tdef_page, TableBlueprint bp,
 
 // ---- The system tables ----
 
-ColumnSpec Col(const char* name, ColumnType type, int length = 0) {
-  ColumnSpec c;
-  c.name = name;
-  c.type = type;
-  c.length = length;
-  c.allow_zero_length = true;
-  return c;
-}
-
-IndexSpec Idx(const char* name, std::vector<const char*> columns, bool primary = false) {
-  IndexSpec x;
-  x.name = name;
-  for (const char* c : columns) x.columns.push_back({c, true});
-  x.primary = primary;
-  return x;
-}
-
-TableSpec CatalogSpec() {
-  using T = ColumnType;
-  TableSpec t;
-  t.name = "MSysObjects";
-  t.columns = {Col("Id", T::kLong),
-               Col("ParentId", T::kLong),
-               Col("Name", T::kText, 255),
-               Col("Type", T::kInt),
-               Col("DateCreate", T::kDateTime),
-               Col("DateUpdate", T::kDateTime),
-               Col("Owner", T::kBinary, 510),
-               Col("Flags", T::kLong),
-               Col("Database", T::kMemo),
-               Col("Connect", T::kMemo),
-               Col("ForeignName", T::kText, 255),
-               Col("RmtInfoShort", T::kBinary, 510),
-               Col("RmtInfoLong", T::kOle),
-               Col("Lv", T::kOle),
-               Col("LvProp", T::kOle),
-               Col("LvModule", T::kOle),
-               Col("LvExtra", T::kOle)};
-  t.indexes = {Idx("ParentIdName", {"ParentId", "Name"}), Idx("Id", {"Id"}, true)};
-  return t;
-}
-
-TableSpec AcesSpec() {
-  using T = ColumnType;
-  TableSpec t;
-  t.name = "MSysACEs";
-  t.columns = {Col("ObjectId", T::kLong), Col("SID", T::kBinary, 510), Col("ACM", T::kLong),
-               Col("FInheritable", T::kBool)};
-  t.indexes = {Idx("ObjectId", {"ObjectId"})};
-  return t;
-}
-
-TableSpec QueriesSpec() {
-  using T = ColumnType;
-  TableSpec t;
-  t.name = "MSysQueries";
-  t.columns = {Col("ObjectId", T::kLong),     Col("Attribute", T::kByte),
-               Col("Order", T::kBinary, 510), Col("Name1", T::kText, 255),
-               Col("Name2", T::kText, 255),   Col("Expression", T::kMemo),
-               Col("Flag", T::kInt),          Col("LvExtra", T::kLong)};
-  t.indexes = {Idx("ObjectIdAttribute", {"ObjectId", "Attribute", "Order"}, true)};
-  return t;
-}
-
-TableSpec RelationshipsSpec() {
-  using T = ColumnType;
-  TableSpec t;
-  t.name = "MSysRelationships";
-  t.columns = {Col("szRelationship", T::kText, 255),
-               Col("grbit", T::kLong),
-               Col("ccolumn", T::kLong),
-               Col("icolumn", T::kLong),
-               Col("szObject", T::kText, 255),
-               Col("szColumn", T::kText, 255),
-               Col("szReferencedObject", T::kText, 255),
-               Col("szReferencedColumn", T::kText, 255)};
-  t.indexes = {Idx("szRelationship", {"szRelationship"}), Idx("szObject", {"szObject"}),
-               Idx("szReferencedObject", {"szReferencedObject"})};
-  return t;
-}
-
-// Ids of the catalog's containers and objects.
-constexpr int32_t kRootId = 0x0F000000;
-constexpr int32_t kTablesId = 0x0F000001;
-constexpr int32_t kDatabasesId = 0x0F000002;
-constexpr int32_t kRelationshipsId = 0x0F000003;
-constexpr int32_t kMSysDbId = 0x10000000;
-constexpr int32_t kAccessContainerBase = static_cast<int32_t>(0x80000000u);
-constexpr int32_t kSystemObjectFlags = static_cast<int32_t>(0x80000000u);
-
-// Security ids as Access stores them: the engine, the admin user, the admins
-// and users groups.
-const std::vector<uint8_t> kSidEngine = {0xA7, 0x31};
-const std::vector<uint8_t> kSidAdminUser = {0xA6, 0x33};
-const std::vector<uint8_t> kSidCreator = {0xA7, 0x33};
-const std::vector<uint8_t> kSidUsers = {0xA7, 0x36};
-// The Admins group of Access's default workgroup, as every fixture made
-// with it stores it (102 bytes).
-const std::vector<uint8_t> kSidAdmins = {
-    0xA4, 0xF7, 0x46, 0x67, 0xE1, 0x71, 0x67, 0xEE, 0xD7, 0xB1, 0x0F, 0x8F, 0xFE, 0xEF, 0x76,
-    0xFF, 0xAA, 0xE3, 0x66, 0x51, 0x05, 0xBD, 0xD2, 0x9D, 0x4D, 0x4B, 0x39, 0x52, 0xD9, 0xFB,
-    0x9A, 0x07, 0x66, 0x0C, 0x5B, 0xD2, 0xD8, 0x7D, 0xDD, 0xB3, 0x1E, 0x65, 0x90, 0x19, 0x00,
-    0x94, 0x89, 0xC2, 0x3C, 0x25, 0x6A, 0xCF, 0xDB, 0x34, 0x9A, 0x57, 0xAF, 0x50, 0xC5, 0x14,
-    0x9A, 0x98, 0x30, 0xE6, 0x2C, 0x35, 0x55, 0x3F, 0x0E, 0x95, 0xCF, 0xB6, 0xEC, 0xB5, 0x70,
-    0xB2, 0xF0, 0xA9, 0x9B, 0x1C, 0xDB, 0xCE, 0x60, 0x74, 0x7B, 0x7B, 0x13, 0xCF, 0x1D, 0xAF,
-    0xC3, 0xD6, 0x18, 0x5F, 0x9C, 0x5B, 0xE4, 0xE8, 0x7E, 0x37, 0xED, 0xB3};
-
-std::vector<Value> CatalogRow(int32_t id, int32_t parent, const std::string& name, int type,
-                              double when, const std::vector<uint8_t>& owner, int32_t flags,
-                              const std::vector<uint8_t>& lv_prop = {}) {
-  std::vector<Value> r(17);
-  r[0] = Value::Integer(id);
-  r[1] = Value::Integer(parent);
-  r[2] = Value::Text(name);
-  r[3] = Value::Integer(type);
-  r[4] = Value::Date(when);
-  r[5] = Value::Date(when);
-  r[6] = Value::Binary(owner);
-  r[7] = Value::Integer(flags);
-  if (!lv_prop.empty()) r[14] = Value::Binary(lv_prop);
-  return r;
-}
-
-std::vector<Value> AceRow(int32_t object, const std::vector<uint8_t>& sid, int32_t acm,
-                          bool inheritable) {
-  return {Value::Integer(object), Value::Binary(sid), Value::Integer(acm),
-          Value::Bool(inheritable)};
-}
-
-// Permission rows Access gives a new user table.
-std::vector<std::vector<Value>> UserTableAces(int32_t id) {
-  return {AceRow(id, kSidAdminUser, 1048319, false), AceRow(id, kSidAdmins, 1048319, false),
-          AceRow(id, kSidCreator, 1048319, false)};
-}
-
-// The user table's LvProp: each column's "Required" and, for Text and Memo,
-// "AllowZeroLength".
-std::vector<uint8_t> TableProperties(const TableSpec& spec) {
-  std::vector<PropertyBlock> blocks;
-  blocks.push_back({"", {}});
-  for (const ColumnSpec& c : spec.columns) {
-    PropertyBlock b;
-    b.object = c.name;
-    b.values.push_back({"Required", ColumnType::kBool, {static_cast<uint8_t>(c.required ? 1 : 0)}});
-    if (c.type == ColumnType::kText || c.type == ColumnType::kMemo) {
-      b.values.push_back({"AllowZeroLength",
-                          ColumnType::kBool,
-                          {static_cast<uint8_t>(c.allow_zero_length ? 1 : 0)}});
-    }
-    blocks.push_back(std::move(b));
-  }
-  return EncodePropertyBlob(blocks);
-}
-
 // index_flags: each real index's flags as Access writes them.
 TableBlueprint SystemBlueprint(const TableSpec& spec, const std::vector<uint8_t>& index_flags) {
   TableBlueprint bp = Blueprint(spec, format::kTableSystem).value();
@@ -868,79 +644,6 @@ TableBlueprint SystemBlueprint(const TableSpec& spec, const std::vector<uint8_t>
     if (c.info.name == "Owner" || c.info.name == "SID") c.flags |= kColumnFlagSecurityId;
   }
   return bp;
-}
-
-// The definition pages of a new database's system tables.
-struct SystemPages {
-  uint32_t catalog = 0;  // always page 2
-  uint32_t aces = 0;
-  uint32_t queries = 0;
-  uint32_t relationships = 0;
-};
-
-constexpr const char* kAccessContainers[] = {"DataAccessPages", "Forms",   "Modules",
-                                             "Reports",         "Scripts", "SysRel"};
-
-// The catalog rows of a new database, made at now: the engine's containers,
-// the database object, the system tables and Access's containers.
-std::vector<std::vector<Value>> SystemObjects(const SystemPages& t, double now) {
-  auto id = [](uint32_t page) { return static_cast<int32_t>(page); };
-  std::vector<std::vector<Value>> objects = {
-      CatalogRow(kTablesId, kRootId, "Tables", 3, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(kDatabasesId, kRootId, "Databases", 3, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(kRelationshipsId, kRootId, "Relationships", 3, now, kSidEngine,
-                 kSystemObjectFlags),
-      CatalogRow(kMSysDbId, kDatabasesId, "MSysDb", 2, now, kSidAdminUser, kSystemObjectFlags),
-      CatalogRow(id(t.catalog), kTablesId, "MSysObjects", 1, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(id(t.aces), kTablesId, "MSysACEs", 1, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(id(t.queries), kTablesId, "MSysQueries", 1, now, kSidEngine, kSystemObjectFlags),
-      CatalogRow(id(t.relationships), kTablesId, "MSysRelationships", 1, now, kSidEngine,
-                 kSystemObjectFlags),
-  };
-  for (int i = 0; i < 6; ++i) {
-    objects.push_back(CatalogRow(kAccessContainerBase + i, kRootId, kAccessContainers[i], 3, now,
-                                 kSidAdminUser, 0));
-  }
-  return objects;
-}
-
-// The permission rows Access gives the objects of a new database.
-std::vector<std::vector<Value>> SystemPermissions(const SystemPages& t) {
-  std::vector<std::vector<Value>> permissions;
-  for (int i = 0; i < 6; ++i) {
-    for (const auto& sid : {kSidCreator, kSidAdmins, kSidAdminUser, kSidUsers}) {
-      permissions.push_back(AceRow(kAccessContainerBase + i, sid, 1048575, true));
-    }
-  }
-  auto id = [](uint32_t page) { return static_cast<int32_t>(page); };
-  const uint32_t catalog = t.catalog, aces = t.aces, queries = t.queries,
-                 relationships = t.relationships;
-  auto add = [&](int32_t object, const std::vector<uint8_t>& sid, int32_t acm, bool inherit) {
-    permissions.push_back(AceRow(object, sid, acm, inherit));
-  };
-  add(kDatabasesId, kSidAdminUser, 393216, false);
-  add(kRelationshipsId, kSidUsers, 983294, true);
-  add(kRelationshipsId, kSidAdminUser, 393217, false);
-  add(kRelationshipsId, kSidAdmins, 1048575, true);
-  add(kRelationshipsId, kSidCreator, 1048575, true);
-  add(kTablesId, kSidUsers, 983294, true);
-  add(kTablesId, kSidAdminUser, 1048319, true);
-  add(kTablesId, kSidAdmins, 1048319, true);
-  add(kTablesId, kSidCreator, 1048319, true);
-  add(kMSysDbId, kSidAdminUser, 393230, false);
-  add(kMSysDbId, kSidCreator, 14, false);
-  add(kMSysDbId, kSidAdmins, 393230, false);
-  add(id(aces), kSidAdminUser, 393216, false);
-  add(id(aces), kSidAdmins, 393300, false);
-  add(id(catalog), kSidAdminUser, 393216, false);
-  add(id(catalog), kSidAdmins, 393300, false);
-  add(id(catalog), kSidCreator, 20, false);
-  for (uint32_t table : {queries, relationships}) {
-    add(id(table), kSidAdminUser, table == queries ? 393216 : 917504, false);
-    add(id(table), kSidAdmins, 393236, false);
-    add(id(table), kSidCreator, 20, false);
-  }
-  return permissions;
 }
 
 // ---- Adding a table to a file ----
@@ -966,15 +669,6 @@ Result<std::vector<uint8_t>> ReadDatabaseFile(const std::string& path) {
     return UnrecognizedFormat(path);
   }
   return all;
-}
-
-// Whether the catalog has the columns CreateTable fills, where Access 2000
-// puts them.
-bool CatalogLayoutKnown(const TableDef& catalog) {
-  const auto& cc = catalog.columns;
-  return cc.size() == 17 && cc[0].info.name == "Id" && cc[0].type == ColumnType::kLong &&
-         cc[2].info.name == "Name" && cc[2].type == ColumnType::kText &&
-         cc[3].info.name == "Type" && cc[3].type == ColumnType::kInt;
 }
 
 // Adds rows (values in column order) to a table already in the file, as
@@ -1059,11 +753,9 @@ Status CreateTable(const std::string& path, const TableSpec& spec,
   Status s = WriteTable(&w, *tdef_page, bp.value(), rows);
   if (s.ok()) s = FlushHeld(db);
   if (!s.ok()) return s;
-  const int32_t id = static_cast<int32_t>(*tdef_page);
   s = AddRows(*opened, "MSysObjects",
-              {CatalogRow(id, kTablesId, spec.name, 1, NowAsDate(), kSidAdminUser, 0,
-                          TableProperties(spec))});
-  if (s.ok() && have_aces) s = AddRows(*opened, "MSysACEs", UserTableAces(id));
+              {UserTableObject(*tdef_page, spec.name, NowAsDate(), TableProperties(spec))});
+  if (s.ok() && have_aces) s = AddRows(*opened, "MSysACEs", UserTablePermissions(*tdef_page));
   if (s.ok()) s = opened->Flush();
   if (!s.ok()) return s;
   const uint8_t* map = nullptr;

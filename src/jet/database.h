@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "jet/column_type.h"
+#include "jet/open_mode.h"
 #include "jet/status.h"
 #include "jet/value.h"
 
 namespace jet {
-
-enum class OpenMode { kReadWrite, kReadOnly };
 
 class RecordSet;
 struct DatabaseState;

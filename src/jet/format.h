@@ -42,6 +42,22 @@ inline constexpr uint32_t kHeaderSortOrderJet3 = 0x3A;  // uint16
 inline constexpr uint32_t kHeaderCodePage = 0x3C;       // uint16 (1252 for Western files)
 inline constexpr uint32_t kHeaderDbKey = 0x3E;          // uint32, 0 when not encoded
 inline constexpr uint32_t kHeaderSortOrderJet4 = 0x6E;  // uint16, then uint16 sort version
+// Of a Jet 4 header as Access 2000 writes it (a new database's): the block
+// starts with the uint32s kHeaderLead; 40 bytes of database password (empty:
+// all zero) XORed with the creation date's whole days as a uint32, repeated;
+// a uint32 mark; the creation date. After the block, the engine's build and
+// version, and from kHeaderTailJet4 on 01 01, then uint16 0x0100 to the end.
+inline constexpr uint32_t kHeaderLead[6] = {0x100, 0x101, 2, 3, 4, 5};
+inline constexpr uint32_t kHeaderPasswordJet4 = 0x42;
+inline constexpr uint32_t kHeaderPasswordSizeJet4 = 40;
+inline constexpr uint32_t kHeaderMarkJet4 = 0x6A;  // uint32
+inline constexpr uint32_t kHeaderMarkValueJet4 = 0x2341;
+inline constexpr uint32_t kHeaderCreatedJet4 = 0x72;  // f64, days since 1899-12-30
+inline constexpr uint32_t kHeaderBuildJet4 = 0x98;    // uint32
+inline constexpr uint32_t kHeaderBuildValueJet4 = 1620;
+inline constexpr uint32_t kHeaderVersionTextJet4 = 0x9C;  // "4.0\0"
+inline constexpr char kVersionTextJet4[] = "4.0";
+inline constexpr uint32_t kHeaderTailJet4 = 0xE00;
 // The "General" sort order, of a file's header and of its text columns.
 inline constexpr uint16_t kSortOrderGeneral = 0x0409;
 inline constexpr uint32_t kMinHeaderBytes = kHeaderMaskOffset + kHeaderMaskSizeJet4;

@@ -17,10 +17,6 @@ namespace jet {
 
 namespace {
 
-Status KeyTooLongForPage() {
-  return Status(Code::kUnsupported, "An index key is too long for an index page.");
-}
-
 // Bytes the keys a and b share at their start, at most cap.
 size_t CommonPrefix(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t cap) {
   const size_t n = std::min({a.size(), b.size(), cap});
@@ -102,11 +98,11 @@ Status FillLeaves(const std::vector<IndexEntry>& sorted, uint32_t table_page, bo
   PageFill fill(jet4, 4);
   for (const IndexEntry& e : sorted) {
     if (!fill.Takes(cur, e)) {
-      if (cur.entries.empty()) return KeyTooLongForPage();
+      if (cur.entries.empty()) return KeyTooLong();
       level->push_back(std::move(cur));
       cur.entries.clear();
       fill.Clear();
-      if (!fill.Takes(cur, e)) return KeyTooLongForPage();
+      if (!fill.Takes(cur, e)) return KeyTooLong();
     }
     fill.Add(&cur, e);
   }
@@ -129,7 +125,7 @@ Status FillIntermediateLevel(const std::vector<IndexEntry>& children, uint32_t t
     PageFill fill(jet4, 8);
     while (i < children.size()) {
       if (!fill.Takes(cur, children[i])) {
-        if (cur.entries.empty()) return KeyTooLongForPage();
+        if (cur.entries.empty()) return KeyTooLong();
         break;
       }
       fill.Add(&cur, children[i]);

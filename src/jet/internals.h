@@ -1,6 +1,6 @@
 // Engine internals shared by the engine's own files and tools (jet-dump,
-// tests): the state behind a Database and a RecordSet, and the stored-order
-// scan of a table. Not for the windows.
+// tests): the state behind a Database and a RecordSet (the stored-order scan
+// of a table is table_scanner.h's). Not for the windows.
 
 #ifndef NUVADRI_JET_INTERNALS_H_
 #define NUVADRI_JET_INTERNALS_H_
@@ -13,30 +13,21 @@
 #include <unordered_set>
 #include <vector>
 
+#include "jet/catalog.h"
+#include "jet/column_type.h"
 #include "jet/data_page.h"
-#include "jet/database.h"
 #include "jet/format.h"
 #include "jet/index_pages.h"
+#include "jet/open_mode.h"
 #include "jet/pager.h"
+#include "jet/status.h"
 #include "jet/table_def.h"
+#include "jet/table_scanner.h"
+#include "jet/value.h"
 
 namespace jet {
 
-// One object of the catalog (a row of MSysObjects).
-struct CatalogEntry {
-  std::string name;
-  int32_t id = 0;
-  int32_t parent_id = 0;
-  int type = 0;
-  int32_t flags = 0;
-  uint32_t page = 0;             // table definition page (tables)
-  bool system = false;           // hidden system table
-  std::vector<uint8_t> lv_prop;  // the object's properties blob
-};
-
-// Catalog object types.
-inline constexpr int kObjectTable = 1;
-inline constexpr int32_t kObjectSystemFlags = static_cast<int32_t>(0x80000002u);
+class Database;
 
 struct DatabaseState {
   std::string path;
@@ -164,101 +155,6 @@ struct DatabaseState {
   Result<TableDef> LoadTable(const CatalogEntry& entry);
 };
 
-// Walks a table's rows in stored order: its data pages in usage-map order,
-// the rows of a page by slot, deleted rows skipped, moved rows followed.
-// Copies the table's pages in runs of neighbouring pages (up to kMaxRun at
-// a time, fewer at the start of a walk) past the source's cache, so that
-// other page reads neither disturb them nor are pushed out by them. Each
-// page is taken as the source shows it when the walk reaches it: pages
-// copied ahead are read again once the source counts a change.
-class TableScanner {
- public:
-  // Most pages read with one call.
-  static constexpr uint32_t kMaxRun = 16;
-
-  // REQUIRES: source and def outlive the scanner.
-  TableScanner(PageSource* source, const TableDef* def)
-      : source_(source), def_(def), layout_(&format::Layout::For(source->jet4())) {}
-  TableScanner(const TableScanner&) = delete;
-  TableScanner& operator=(const TableScanner&) = delete;
-
-  // Reads the usage map and moves to the first row.
-  Status Start();
-  // Moves to the next row; at_end() afterwards when there is none.
-  Status Next() {
-    if (at_end_) return NoCurrentRecord();
-    ++slot_;
-    ++position_;
-    // The common case, a live row further on the same page, needs no call.
-    uint32_t start, end;
-    if (slot_ < slots_ && LiveRowBounds(slot_, &start, &end)) {
-      row_data_ = page_ + start;
-      row_size_ = end - start;
-      row_ready_ = false;
-      return Status::Ok();
-    }
-    Status s = SeekRow();
-    if (!s.ok()) at_end_ = true;  // a damaged row ends the walk
-    return s;
-  }
-  // Reads the current page again (after it was written) and stays on the
-  // current slot, or goes on to the next row when it is gone.
-  Status Reload();
-  bool at_end() const { return at_end_; }
-  // 0-based place of the current row in stored order.
-  int64_t position() const { return position_; }
-  // Where the current row's slot is: (page << 8) | slot, as indexes point.
-  uint32_t row_pointer() const { return (page_no_ << 8) | slot_; }
-  // The current row. REQUIRES: !at_end(). The result is kCorrupt when the
-  // row is malformed.
-  Result<const RowView*> Row() const;
-  // The current row, or nullptr when it is malformed. REQUIRES: !at_end().
-  const RowView* RowOrNull() const {
-    if (!row_ready_) PrepareRow();
-    return row_bad_ ? nullptr : &row_;
-  }
-  const std::vector<uint32_t>& pages() const { return pages_; }
-
- private:
-  // Makes pages_[page_index_] the current page, from the run copied ahead
-  // or from a new run.
-  Status LoadPage();
-  Status SeekRow();  // from slot_ on, within and past the current page
-  void PrepareRow() const;
-  // Bounds of slot on the current page when it holds a live row of its
-  // own (not deleted, not moved, inside the page).
-  bool LiveRowBounds(uint32_t slot, uint32_t* start, uint32_t* end) const {
-    uint16_t flags;
-    return LocateRow(page_, *layout_, slot, start, end, &flags) &&
-           (flags & (format::kRowDeleted | format::kRowOverflow)) == 0;
-  }
-
-  PageSource* source_;
-  const TableDef* def_;
-  const format::Layout* layout_;
-  std::vector<uint32_t> pages_;
-  size_t page_index_ = 0;
-  uint32_t page_no_ = 0;
-  uint32_t slot_ = 0;
-  uint32_t slots_ = 0;
-  // The run: pages_[run_first_] .. pages_[run_first_ + run_pages_ - 1],
-  // copied while the source's change count was run_changes_.
-  std::vector<uint8_t> run_;
-  size_t run_first_ = 0;
-  uint32_t run_pages_ = 0;
-  uint32_t run_limit_ = 1;  // the next run's length at most; doubles to kMaxRun
-  uint64_t run_changes_ = 0;
-  const uint8_t* page_ = nullptr;  // the current page, in run_
-  std::vector<uint8_t> moved_;     // bytes of a moved row
-  const uint8_t* row_data_ = nullptr;
-  uint32_t row_size_ = 0;
-  bool at_end_ = true;
-  int64_t position_ = 0;
-  mutable bool row_ready_ = false;
-  mutable bool row_bad_ = false;
-  mutable RowView row_;
-};
-
 // Column values of a row being added or changed.
 struct PendingRow {
   bool adding = false;
@@ -301,7 +197,7 @@ class FileHook {
 };
 
 struct Internals {
-  static DatabaseState* state(const Database& db) { return db.state_.get(); }
+  static DatabaseState* state(const Database& db);
   // Every Database::Open from now on goes through hook (nullptr: none).
   // REQUIRES: hook outlives its use; no databases are opened meanwhile on
   // other threads.
@@ -313,11 +209,6 @@ struct Internals {
   // byte for byte; 0 goes back to the clock.
   static void FixCreationDate(double when);
 };
-
-// Applies the "Required" and "AllowZeroLength" properties in an LvProp blob
-// to the table's columns.
-void ApplyColumnProperties(const std::vector<uint8_t>& blob, bool jet4, uint16_t code_page,
-                           TableDef* def);
 
 }  // namespace jet
 

@@ -33,19 +33,6 @@ using format::Put32;
 using format::Set16;
 using format::Set32;
 
-Status Mismatch(const ColumnDef& c) {
-  return Status(Code::kTypeMismatch, "Data type conversion error. (field '" + c.info.name + "')");
-}
-
-Status TooSmall(const ColumnDef& c) {
-  return Status(Code::kFieldTooSmall,
-                "The field is too small to accept the amount of data you attempted to "
-                "add. (field '" +
-                    c.info.name + "')");
-}
-
-Status RowTooLarge() { return Status(Code::kRecordTooLarge, "Record is too large."); }
-
 // Parses "[-]digits[.digits]" into a 128-bit magnitude scaled by scale.
 // More digits than precision, or more decimals than scale that are not
 // zeros, do not parse (nothing is rounded away).
@@ -128,7 +115,7 @@ void PutRaw(std::vector<uint8_t>* out, T v) {
 Status AppendLongValue(const std::vector<uint8_t>& data, LongValueSink* sink,
                        std::vector<uint8_t>* out) {
   if (data.size() > kMaxLongValueLength) {
-    return Status(Code::kFieldTooSmall, "The field is too small to accept the amount of data.");
+    return LongValueTooLong();
   }
   const uint32_t size = static_cast<uint32_t>(data.size());
   const size_t at = out->size();
@@ -183,7 +170,7 @@ Status EncodeMoney(const ColumnDef& c, const Value& v, std::vector<uint8_t>* out
   } else if (v.kind() == K::kNumber) {
     PutRaw(out, static_cast<int64_t>(std::llround(v.as_number() * 10000)));
   } else {
-    return Mismatch(c);
+    return TypeMismatch(c.info.name);
   }
   return Status::Ok();
 }
@@ -199,7 +186,7 @@ Status EncodeFloating(const ColumnDef& c, const Value& v, std::vector<uint8_t>* 
   } else if (v.kind() == K::kInteger) {
     d = static_cast<double>(v.as_integer());
   } else {
-    return Mismatch(c);
+    return TypeMismatch(c.info.name);
   }
   if (c.type == ColumnType::kFloat) {
     PutRaw(out, static_cast<float>(d));
@@ -220,9 +207,9 @@ Status EncodeDecimal(const ColumnDef& c, const Value& v, std::vector<uint8_t>* o
   } else if (v.kind() == K::kInteger) {
     text = std::to_string(v.as_integer());
   } else {
-    return Mismatch(c);
+    return TypeMismatch(c.info.name);
   }
-  if (!ParseDecimal(text, c.precision, c.scale, &negative, w)) return Mismatch(c);
+  if (!ParseDecimal(text, c.precision, c.scale, &negative, w)) return TypeMismatch(c.info.name);
   out->push_back(negative ? 0x80 : 0x00);
   for (uint32_t word : w) Put32(out, word);
   return Status::Ok();
@@ -230,16 +217,16 @@ Status EncodeDecimal(const ColumnDef& c, const Value& v, std::vector<uint8_t>* o
 
 // A Text value, measured against the field's length in bytes.
 Status EncodeText(const ColumnDef& c, const Value& v, std::vector<uint8_t>* out, bool jet4) {
-  if (v.kind() != Value::Kind::kText) return Mismatch(c);
+  if (v.kind() != Value::Kind::kText) return TypeMismatch(c.info.name);
   if (!jet4) {
     std::vector<uint8_t> b;
     Status s = EncodeJet3Text(v.as_text(), c.info.name, &b);
     if (!s.ok()) return s;
-    if (b.size() > c.length) return TooSmall(c);
+    if (b.size() > c.length) return FieldTooSmall(c.info.name);
     out->insert(out->end(), b.begin(), b.end());
     return Status::Ok();
   }
-  if (Utf16Length(v.as_text()) * 2 > c.length) return TooSmall(c);
+  if (Utf16Length(v.as_text()) * 2 > c.length) return FieldTooSmall(c.info.name);
   AppendEncodedJet4Text(v.as_text(), c.compressed_text, out);
   return Status::Ok();
 }
@@ -247,7 +234,7 @@ Status EncodeText(const ColumnDef& c, const Value& v, std::vector<uint8_t>* out,
 // A Memo value, stored as a long value.
 Status EncodeMemo(const ColumnDef& c, const Value& v, LongValueSink* sink,
                   std::vector<uint8_t>* out, bool jet4) {
-  if (v.kind() != Value::Kind::kText) return Mismatch(c);
+  if (v.kind() != Value::Kind::kText) return TypeMismatch(c.info.name);
   if (sink != nullptr) sink->BeginColumn(c);
   if (!jet4) {
     std::vector<uint8_t> b;
@@ -270,15 +257,15 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
   };
   switch (c.type) {
     case ColumnType::kByte:  // Byte
-      if (!in_range(0, 255)) return Mismatch(c);
+      if (!in_range(0, 255)) return TypeMismatch(c.info.name);
       out->push_back(static_cast<uint8_t>(v.as_integer()));
       return Status::Ok();
     case ColumnType::kInt:  // Integer
-      if (!in_range(-32768, 32767)) return Mismatch(c);
+      if (!in_range(-32768, 32767)) return TypeMismatch(c.info.name);
       PutRaw(out, static_cast<int16_t>(v.as_integer()));
       return Status::Ok();
     case ColumnType::kLong:  // Long
-      if (!in_range(INT32_MIN, INT32_MAX)) return Mismatch(c);
+      if (!in_range(INT32_MIN, INT32_MAX)) return TypeMismatch(c.info.name);
       PutRaw(out, static_cast<int32_t>(v.as_integer()));
       return Status::Ok();
     case ColumnType::kMoney:  // Currency
@@ -289,7 +276,7 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
       return EncodeFloating(c, v, out);
     case ColumnType::kGuid: {  // Replication ID
       uint8_t g[16];
-      if (k != K::kText || !ParseGuid(v.as_text(), g)) return Mismatch(c);
+      if (k != K::kText || !ParseGuid(v.as_text(), g)) return TypeMismatch(c.info.name);
       out->insert(out->end(), g, g + 16);
       return Status::Ok();
     }
@@ -298,19 +285,19 @@ Status EncodeFieldBytes(const ColumnDef& c, const Value& v, LongValueSink* sink,
     case ColumnType::kText:  // Text
       return EncodeText(c, v, out, jet4);
     case ColumnType::kBinary:  // Binary
-      if (k != K::kBinary) return Mismatch(c);
-      if (v.as_binary().size() > c.length) return TooSmall(c);
+      if (k != K::kBinary) return TypeMismatch(c.info.name);
+      if (v.as_binary().size() > c.length) return FieldTooSmall(c.info.name);
       out->insert(out->end(), v.as_binary().begin(), v.as_binary().end());
       return Status::Ok();
     case ColumnType::kMemo:  // Memo
       return EncodeMemo(c, v, sink, out, jet4);
     case ColumnType::kOle:  // OLE
-      if (k != K::kBinary) return Mismatch(c);
+      if (k != K::kBinary) return TypeMismatch(c.info.name);
       if (sink != nullptr) sink->BeginColumn(c);
       return AppendLongValue(v.as_binary(), sink, out);
     default:
-      if (k != K::kBinary) return Mismatch(c);
-      if (c.fixed && v.as_binary().size() != c.length) return Mismatch(c);
+      if (k != K::kBinary) return TypeMismatch(c.info.name);
+      if (c.fixed && v.as_binary().size() != c.length) return TypeMismatch(c.info.name);
       out->insert(out->end(), v.as_binary().begin(), v.as_binary().end());
       return Status::Ok();
   }
@@ -333,7 +320,8 @@ Status PutFixedFields(const std::vector<ColumnDef>& columns, const std::vector<V
     const Value& v = values[i];
     if (c.type == ColumnType::kBool) {
       if (v.is_null()) continue;
-      if (v.kind() != Value::Kind::kBool && v.kind() != Value::Kind::kInteger) return Mismatch(c);
+      if (v.kind() != Value::Kind::kBool && v.kind() != Value::Kind::kInteger)
+        return TypeMismatch(c.info.name);
       if (v.as_integer() != 0) MarkPresent(c, mask);
       continue;
     }
@@ -341,7 +329,7 @@ Status PutFixedFields(const std::vector<ColumnDef>& columns, const std::vector<V
     field.clear();
     Status s = EncodeFieldBytes(c, v, sink, &field, jet4);
     if (!s.ok()) return s;
-    if (field.size() != c.length) return Mismatch(c);
+    if (field.size() != c.length) return TypeMismatch(c.info.name);
     std::memcpy(&(*row)[data_start + c.fixed_offset], field.data(), field.size());
     MarkPresent(c, mask);
   }
@@ -368,7 +356,7 @@ Status AppendVariableFields(const std::vector<ColumnDef>& columns, const std::ve
         MarkPresent(c, mask);
       }
     }
-    if (row->size() > max_row) return RowTooLarge();
+    if (row->size() > max_row) return RecordTooLarge();
   }
   (*offsets)[var_count] = static_cast<uint32_t>(row->size());
   return Status::Ok();
@@ -385,7 +373,7 @@ Status AppendJet3OffsetTable(const std::vector<uint32_t>& offsets, uint32_t var_
   const uint32_t tail = var_count + 1 + 1 + static_cast<uint32_t>(mask_size);
   uint32_t jumps = 0;
   while ((end + tail + jumps - 1) / 256 > jumps) ++jumps;
-  if (jumps > end / 256 + 1) return RowTooLarge();
+  if (jumps > end / 256 + 1) return RecordTooLarge();
   for (uint32_t k = var_count + 1; k-- > 0;) row->push_back(static_cast<uint8_t>(offsets[k]));
   for (uint32_t j = jumps; j-- > 0;) {
     uint32_t first = 0xFF;
@@ -420,11 +408,11 @@ Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>
     }
     if (!c.fixed) vars.push_back(&c);
   }
-  if (!jet4 && column_count > 255) return RowTooLarge();
+  if (!jet4 && column_count > 255) return RecordTooLarge();
   std::sort(vars.begin(), vars.end(),
             [](const ColumnDef* a, const ColumnDef* b) { return a->var_index < b->var_index; });
   const uint32_t var_count = vars.empty() ? 0 : vars.back()->var_index + 1u;
-  if (!jet4 && var_count > 255) return RowTooLarge();
+  if (!jet4 && var_count > 255) return RecordTooLarge();
   const uint32_t data_start = lay.row_column_count_size;
 
   std::vector<uint8_t> row;
@@ -450,7 +438,7 @@ Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>
     if (!s.ok()) return s;
   }
   row.insert(row.end(), mask.begin(), mask.end());
-  if (row.size() > max_row) return RowTooLarge();
+  if (row.size() > max_row) return RecordTooLarge();
   *out = std::move(row);
   return Status::Ok();
 }
@@ -464,7 +452,7 @@ Result<std::vector<uint8_t>> RowIndexKey(const TableDef& def, const RealIndexDef
   for (const IndexColumnDef& ic : ri.columns) {
     if (ic.position < 0 || static_cast<size_t>(ic.position) >= def.columns.size() ||
         static_cast<size_t>(ic.position) >= values.size()) {
-      return Status(Code::kCorrupt, "The database is damaged: an index names no column.");
+      return Corrupt("an index names no column");
     }
     nulls = nulls && values[ic.position].is_null();
   }
@@ -478,54 +466,6 @@ Result<std::vector<uint8_t>> RowIndexKey(const TableDef& def, const RealIndexDef
     if (!st.ok()) return st;
   }
   return key;
-}
-
-// ---- Property blobs ----
-
-std::vector<uint8_t> EncodePropertyBlob(const std::vector<PropertyBlock>& blocks) {
-  std::vector<std::string> names;
-  auto name_index = [&](const std::string& n) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == n) return static_cast<uint16_t>(i);
-    }
-    names.push_back(n);
-    return static_cast<uint16_t>(names.size() - 1);
-  };
-  for (const PropertyBlock& blk : blocks) {
-    for (const PropertyValue& v : blk.values) name_index(v.name);
-  }
-  std::vector<uint8_t> b = {'M', 'R', '2', 0};
-  auto begin_block = [&](uint16_t kind) {
-    size_t at = b.size();
-    Put32(&b, 0);
-    Put16(&b, kind);
-    return at;
-  };
-  auto end_block = [&](size_t at) { Set32(&b, at, static_cast<uint32_t>(b.size() - at)); };
-  size_t at = begin_block(0x80);
-  for (const std::string& n : names) {
-    std::vector<uint8_t> u = Utf16Le(n);
-    Put16(&b, static_cast<uint16_t>(u.size()));
-    b.insert(b.end(), u.begin(), u.end());
-  }
-  end_block(at);
-  for (const PropertyBlock& blk : blocks) {
-    at = begin_block(blk.object.empty() ? 0x00 : 0x01);
-    std::vector<uint8_t> u = Utf16Le(blk.object);
-    Put32(&b, static_cast<uint32_t>(6 + u.size()));
-    Put16(&b, static_cast<uint16_t>(u.size()));
-    b.insert(b.end(), u.begin(), u.end());
-    for (const PropertyValue& v : blk.values) {
-      Put16(&b, static_cast<uint16_t>(8 + v.data.size()));
-      b.push_back(0);
-      b.push_back(static_cast<uint8_t>(v.type));
-      Put16(&b, name_index(v.name));
-      Put16(&b, static_cast<uint16_t>(v.data.size()));
-      b.insert(b.end(), v.data.begin(), v.data.end());
-    }
-    end_block(at);
-  }
-  return b;
 }
 
 std::string NewGuidText() {

@@ -84,24 +84,6 @@ Status EncodeFieldBytes(const ColumnDef& column, const Value& value, LongValueSi
 Status EncodeRow(const std::vector<ColumnDef>& columns, const std::vector<Value>& values,
                  LongValueSink* sink, std::vector<uint8_t>* out, bool jet4 = true);
 
-// ---- Column properties (LvProp blobs) ----
-
-struct PropertyValue {
-  std::string name;
-  ColumnType type = ColumnType::kBool;  // the type of the value
-  std::vector<uint8_t> data;
-};
-
-// Properties of one object: the table (object "") or a column.
-struct PropertyBlock {
-  std::string object;
-  std::vector<PropertyValue> values;
-};
-
-// An "MR2" property blob: the names list, then the table's block (kind 0)
-// and each column's block (kind 1).
-std::vector<uint8_t> EncodePropertyBlob(const std::vector<PropertyBlock>& blocks);
-
 // A new random Replication ID (version 4) as "{XXXXXXXX-XXXX-...}", for
 // Replication ID AutoNumbers.
 std::string NewGuidText();

@@ -7,6 +7,7 @@
 #ifndef NUVADRI_JET_STATUS_H_
 #define NUVADRI_JET_STATUS_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -85,10 +86,11 @@ class Result {
   std::variant<T, Status> v_;
 };
 
-// ---- The interface's messages ----
+// ---- Access's messages ----
 //
-// The errors the data-access interface gives in words of its own, spelled
-// once here for every part of the engine that gives them.
+// The errors the engine gives in Access's words (or, where Access has none,
+// in words of its own), spelled once here for every part of the engine that
+// gives them.
 
 // Of a closed database or record set.
 Status ObjectInvalid();
@@ -98,16 +100,51 @@ Status RecordIsDeleted();
 // Of a field position outside the record set.
 Status ItemNotFound();
 Status DataTypeConversion();
+Status TableNotFound(const std::string& name);
+
+// Of files.
 Status FileNotFound(const std::string& path);
 Status CannotOpenFile(const std::string& path);
 // Of a new file that could not be put in place.
 Status CannotWriteFile(const std::string& path);
+// Of a new file where one exists already.
+Status FileExists(const std::string& path);
+// Of a file another program has open.
+Status FileInUse(const std::string& path);
 Status UnrecognizedFormat(const std::string& path);
+// Of a file of Access 2007 or later (ACE).
+Status FormatTooNew(const std::string& path);
+// Of a file whose pages are encoded.
+Status FormatEncoded(const std::string& path);
 Status ReadOnlyObject();
+// Of another writer holding the file too long.
+Status CurrentlyLocked();
+Status DiskError();
+Status DiskErrorReading(const std::string& path);
+Status DiskErrorWriting(const std::string& path);
 
 // Of a file whose structures do not hold together: "The database is damaged:
 // <what>."
 Status Corrupt(const std::string& what);
+Status PageBeyondEnd(uint32_t page_no);
+
+// Of a row refused (see column_rules.h).
+Status NullNotAllowed(const std::string& field);
+Status ZeroLengthNotAllowed(const std::string& field);
+// As a value assigned to a field is refused.
+Status FieldTooSmall();
+// As a row being encoded is refused, naming the field.
+Status FieldTooSmall(const std::string& field);
+// Of a long value longer than a row can point to.
+Status LongValueTooLong();
+Status TypeMismatch(const std::string& field);
+Status RecordTooLarge();
+
+// Of a key refused.
+Status NullInPrimaryKey();
+// A repeated key of the unique index named index.
+Status DuplicateKey(const std::string& index);
+Status KeyTooLong();
 
 }  // namespace jet
 

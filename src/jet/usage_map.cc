@@ -45,11 +45,11 @@ Result<std::vector<uint32_t>> ReadUsageMap(PageSource& source, uint32_t map_row,
   std::vector<uint8_t> row;
   Status s = ReadRowBytes(source, map_row, &row);
   if (!s.ok()) return s;
-  if (row.empty()) return Status(Code::kCorrupt, "The database is damaged: empty usage map.");
+  if (row.empty()) return Corrupt("empty usage map");
   std::vector<uint32_t> pages;
   if (row[0] == format::kUsageMapInline) {
     if (row.size() < format::kUsageMapInlineBits) {
-      return Status(Code::kCorrupt, "The database is damaged: usage map cut short.");
+      return Corrupt("usage map cut short");
     }
     uint32_t first = format::Load32(row.data() + format::kUsageMapInlineStart);
     AddBits(row.data() + format::kUsageMapInlineBits, row.size() - format::kUsageMapInlineBits,
@@ -66,14 +66,13 @@ Result<std::vector<uint32_t>> ReadUsageMap(PageSource& source, uint32_t map_row,
       s = source.Read(map_page, &d);
       if (!s.ok()) return s;
       if (d[0] != format::kPageUsageMap) {
-        return Status(Code::kCorrupt, "The database is damaged: usage map page " +
-                                          std::to_string(map_page) + " is of another kind.");
+        return Corrupt("usage map page " + std::to_string(map_page) + " is of another kind");
       }
       AddBits(d + format::kUsageMapPageHeader, ps - format::kUsageMapPageHeader, k * per_page,
               page_limit, &pages);
     }
   } else {
-    return Status(Code::kCorrupt, "The database is damaged: unknown usage map kind.");
+    return Corrupt("unknown usage map kind");
   }
   return pages;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cutting_page_file.h"
 #include "jet/create.h"
 #include "jet/database.h"
 #include "jet/dump.h"

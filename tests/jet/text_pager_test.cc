@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cutting_page_file.h"
 #include "jet/database.h"
 #include "jet/internals.h"
 #include "jet/pager.h"

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/shared.h"
+#include "cutting_page_file.h"
 #include "jet/create.h"
 #include "jet/database.h"
 #include "jet/index_key.h"
