@@ -477,7 +477,7 @@ std::vector<uint8_t> EncodePropertyBlob(const std::vector<PropertyBlock>& blocks
   return b;
 }
 
-//
+// A property blob's layout, read here and written by EncodePropertyBlob:
 //   "MR2\0" (Jet 4) or "KKD\0" (Jet 3), then blocks:
 //     +0 block size uint32 (with this header) | +4 kind uint16
 //     kind 0x80: property names, each: size uint16 + text

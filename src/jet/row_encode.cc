@@ -1,14 +1,6 @@
-// Encoders for Jet 4 rows, long-value fields and property blobs. The layouts
-// are drawn where they are read: rows and data pages in data_page.cc, table
-// definitions in table_def.cc, usage maps in usage_map.cc.
-//
-// Property blobs ("MR2"):
-//   "MR2\0" | blocks: u32 size (with these 6 bytes) | u16 kind
-//     kind 0x80 names: (u16 byte length, UTF-16LE name) ...
-//     kind 0x00 (table) / 0x01 (column):
-//       u32 name block size (6 + name bytes) | u16 name bytes | name
-//       entries: u16 size | u8 0 | u8 value type | u16 name index |
-//                u16 value bytes | value
+// Encoders for Jet 4 rows and long-value fields. The layouts are drawn where
+// they are read: rows and data pages in data_page.cc, table definitions in
+// table_def.cc, usage maps in usage_map.cc, property blobs in catalog.cc.
 
 #include "jet/row_encode.h"
 

@@ -1,3 +1,6 @@
+// Errors of the Access file engine: a status's text, and Access's messages
+// (see status.h).
+
 #include "jet/status.h"
 
 namespace jet {
@@ -64,6 +67,19 @@ Status FormatEncoded(const std::string& path) {
 Status ReadOnlyObject() {
   return Status(Code::kReadOnly, "Cannot update. Database or object is read-only.");
 }
+
+Status CodePageUnsupported(int code_page) {
+  return Status(Code::kUnsupported,
+                "Operation is not supported for this type of object. (Access 97 database in "
+                "code page " +
+                    std::to_string(code_page) + ")");
+}
+
+Status UpdateWithoutEdit() {
+  return Status(Code::kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+}
+
+Status CannotUpdateField() { return Status(Code::kCannotUpdateField, "Field cannot be updated."); }
 
 Status CurrentlyLocked() { return Status(Code::kLocked, "Could not update; currently locked."); }
 

@@ -117,6 +117,8 @@ Status FormatTooNew(const std::string& path);
 // Of a file whose pages are encoded.
 Status FormatEncoded(const std::string& path);
 Status ReadOnlyObject();
+// Of a change Access 97 text cannot hold: a file of another code page.
+Status CodePageUnsupported(int code_page);
 // Of another writer holding the file too long.
 Status CurrentlyLocked();
 Status DiskError();
@@ -127,6 +129,11 @@ Status DiskErrorWriting(const std::string& path);
 // <what>."
 Status Corrupt(const std::string& what);
 Status PageBeyondEnd(uint32_t page_no);
+
+// Of Update or CancelUpdate with no row being added or edited.
+Status UpdateWithoutEdit();
+// Of a value given to a field the engine fills itself (AutoNumber).
+Status CannotUpdateField();
 
 // Of a row refused (see column_rules.h).
 Status NullNotAllowed(const std::string& field);

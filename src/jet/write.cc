@@ -134,10 +134,7 @@ Status CheckWritable(RecordSetState& st) {
   // Jet 3 text is written in Windows-1252: a file of another code page
   // would get the wrong characters.
   if (!st.db->jet4 && st.db->code_page != 1252) {
-    return Status(Code::kUnsupported,
-                  "Operation is not supported for this type of object. (Access 97 database in "
-                  "code page " +
-                      std::to_string(st.db->code_page) + ")");
+    return CodePageUnsupported(st.db->code_page);
   }
   return Status::Ok();
 }
@@ -801,13 +798,13 @@ Status RecordSet::Edit() {
 Status RecordSet::SetField(int position, const Value& value) {
   if (!state_ || !state_->ok()) return ObjectInvalid();
   if (!state_->pending) {
-    return Status(Code::kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+    return UpdateWithoutEdit();
   }
   if (position < 0 || position >= field_count()) {
     return ItemNotFound();
   }
   const ColumnDef& c = state_->def.columns[position];
-  if (c.info.auto_number) return Status(Code::kCannotUpdateField, "Field cannot be updated.");
+  if (c.info.auto_number) return CannotUpdateField();
   Result<Value> v = ConvertForColumn(c, value);
   if (!v.ok()) return v.status();
   Status s = CheckTextSize(c, *v, state_->db->jet4);
@@ -824,7 +821,7 @@ void RecordSet::CancelUpdate() {
 Status RecordSet::Update() {
   if (!state_ || !state_->ok()) return ObjectInvalid();
   if (!state_->pending) {
-    return Status(Code::kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+    return UpdateWithoutEdit();
   }
   RecordSetState& st = *state_;
   PendingRow& p = *st.pending;
